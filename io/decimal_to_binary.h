@@ -1,0 +1,30 @@
+// Decimal text to binary: the conversions that console input uses for a
+// numeric token, to a 32-bit integer and to the three real kinds.
+//
+// Reals are correctly rounded (nearest, ties to even) from the first 27
+// significant digits (54 for binary128) taken exactly and the rest taken only
+// as zero or nonzero; gradual underflow; a zero keeps the sign of the input.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "quad/binary128.h"
+
+namespace io {
+
+enum class Conversion {
+  ok,
+  invalid,   // the text is not a number of the required form
+  overflow,  // the magnitude exceeds the largest finite value (or the 32-bit range)
+};
+
+// Leading blanks, an optional sign, decimal digits, nothing else.
+Conversion decimal_to_int32(std::string_view text, std::int32_t& value);
+
+// Mantissa, optional exponent (letter E, D or Q, or a bare sign), Inf, Infinity, NaN.
+Conversion decimal_to_real(std::string_view text, float& value);
+Conversion decimal_to_real(std::string_view text, double& value);
+Conversion decimal_to_real(std::string_view text, quad::Binary128& value);
+
+}  // namespace io

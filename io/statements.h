@@ -1,0 +1,60 @@
+// The I/O statements of the program's own routines: formatted and
+// list-directed WRITE and READ on a unit, the internal WRITE into a character
+// variable, and the OPEN of the results unit. Every failure is reported here
+// through the diagnostics (it never returns to the caller).
+//
+//   static const auto row = io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
+//   io::WriteStatement(1, row, {[&] { return w; }}) << x << e << u;   // emitted at .end()
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <span>
+#include <string_view>
+#include <variant>
+
+#include "io/format_program.h"
+#include "quad/binary128.h"
+
+namespace io {
+
+constexpr std::int32_t console_output_unit = -1;
+constexpr std::int32_t console_input_unit = -4;
+
+// A variable format expression of the writing routine, called when the walk reaches it.
+using VariableExpression = std::function<std::int32_t()>;
+
+// One formatted WRITE statement: values are passed one by one and edited as
+// the walk reaches their descriptors; end() completes the walk and emits the
+// last record.
+class WriteStatement {
+ public:
+  WriteStatement(std::int32_t unit, const FormatProgram& format,
+                 std::initializer_list<VariableExpression> variables = {});
+  WriteStatement& operator<<(std::string_view value);
+  WriteStatement& operator<<(std::int32_t value);
+  WriteStatement& operator<<(float value);
+  WriteStatement& operator<<(double value);
+  WriteStatement& operator<<(const quad::Binary128& value);
+  void end();
+  // (state of the walk: defined by the implementation)
+};
+
+// List-directed WRITE of character values (none: a record holding one blank).
+void write_list(std::int32_t unit, std::initializer_list<std::string_view> values);
+
+// Internal WRITE of one integer into a character variable (errors 66, 27).
+void write_internal(std::span<char> variable, const FormatProgram& format, std::int32_t value);
+
+// List-directed READ: each item is one element to fill, in order.
+using InputItem = std::variant<std::int32_t*, float*, double*, quad::Binary128*, std::span<char>>;
+void read_list(std::int32_t unit, std::initializer_list<InputItem> items);
+
+// Formatted READ with "(a)" or "(a1)" into one character variable.
+void read_formatted(std::int32_t unit, const FormatProgram& format, std::span<char> variable);
+
+// OPEN of unit `unit` on `file_name` (blank padded) with a status word ("unknown").
+void open_unit(std::int32_t unit, std::string_view file_name, std::string_view status);
+
+}  // namespace io

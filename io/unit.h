@@ -1,0 +1,44 @@
+// Units: the numbered I/O connections. The console output unit -1 (standard
+// output, "CONOUT$") and the console input unit -4 (standard input, "CONIN$")
+// are connected at their first use; the results unit 1 by its OPEN.
+//
+// A unit owns its output record buffer; each finished record goes to the
+// operating system in one write, nothing is buffered anywhere.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace io {
+
+struct Unit {
+  std::int32_t number = 0;
+  std::string name;                 // the name shown in every diagnostic about the unit
+  int fd = -1;
+  bool standard_stream = false;     // left open when the unit is closed
+  bool read_only = false;           // connected by an OPEN fallback: the first write is error 47
+  bool truncation_pending = false;  // cut the file after the first record written
+  int platform_error = 0;           // errno of the failure being reported; 0 when none
+  // (record buffer and further state: defined by the implementation)
+};
+
+// The unit of that number, connecting a console unit at its first use;
+// nullptr for a unit that is not connected.
+Unit* find_unit(std::int32_t number);
+
+// Connects `number` to an open file descriptor.
+Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_stream);
+
+// Hands one record to the operating system in one write, with CR LF unless
+// `terminated` is false. Reports 47 (read-only) and 38 (refused write).
+void emit_record(Unit& unit, std::string_view text, bool terminated);
+
+// The platform error line when the unit has a recorded code, then the severe
+// diagnostic `number` with the unit's number and name.
+[[noreturn]] void report_failure(Unit& unit, unsigned number);
+
+// Closes every connected unit (standard streams stay open); a failure is 28.
+void close_units();
+
+}  // namespace io

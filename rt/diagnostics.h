@@ -1,0 +1,37 @@
+// Numbered run-time diagnostics and every end of the run.
+//
+// A diagnostic is one report on the standard error stream, written with one
+// write: "velmar: <severity> (<number>): <text>", CR CR LF, and for errors and
+// severe messages a traceback block. A severe diagnostic closes every unit and
+// ends the process with the message number as exit status.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string_view>
+#include <variant>
+
+namespace rt {
+
+enum class Severity { plain = 0, info = 1, warning = 2, error = 3, severe = 4 };
+
+// A "%d" or a "%s" of a message text.
+using DiagnosticArgument = std::variant<std::int32_t, std::string_view>;
+
+// Writes the report of message `number`; returns for severities 0 to 3 and
+// ends the run for a severe message.
+void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument> arguments);
+
+// The same for a message known to be severe, for callers that must not go on.
+[[noreturn]] void issue_severe(unsigned number, std::initializer_list<DiagnosticArgument> arguments);
+
+// Every connected unit flushed and closed; only the first call does the work.
+void close_all_units();
+
+// close_all_units, then the end of the process with `status`.
+[[noreturn]] void end_run(int status);
+
+// The plain stop of the console dialog: nothing printed, exit status 0.
+[[noreturn]] void stop_run();
+
+}  // namespace rt

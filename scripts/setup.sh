@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what a fresh machine lacks to build, run and test the program.
+# As root it installs the missing Debian packages; otherwise it prints the
+# apt-get line that would install them and fails.
+set -euo pipefail
+
+packages=(
+  make cmake g++ gcc libgcc-12-dev   # compiler, libquadmath (test oracle) and libbacktrace (traceback)
+  clang libclang-rt-14-dev           # warning check with clang, libFuzzer
+  libgtest-dev libgmock-dev libbenchmark-dev
+  util-linux                         # setpriv, for the tests that run as an unprivileged user
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "missing packages; install them with:" >&2
+  echo "  sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"
