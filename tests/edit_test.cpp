@@ -108,7 +108,7 @@ TEST(EditE, InfinityAndNaN) {
   EXPECT_EQ(edit(14, 7, 1, -static_cast<float>(nan)), " NaN" + blanks(10));
   EXPECT_EQ(edit(23, 16, 1, -nan), " NaN" + blanks(19));
   EXPECT_EQ(edit(40, 34, 1, b128(-nanq("")), 'D'), " NaN" + blanks(36));
-  EXPECT_EQ(edit(40, 34, 1, b128(-HUGE_VALQ), 'D'), " -Infinity" + blanks(30));
+  EXPECT_EQ(edit(40, 34, 1, b128(-q("inf")), 'D'), " -Infinity" + blanks(30));
   // Too narrow for the text: asterisks, like any other value that does not fit.
   EXPECT_EQ(edit(9, 2, 1, -INFINITY), stars(9));
   EXPECT_EQ(edit(9, 2, 1, static_cast<double>(INFINITY)), " Infinity");
