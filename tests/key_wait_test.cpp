@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -187,6 +188,26 @@ TEST(KeyWaitTypedAhead, KeyTypedBeforeTheWaitEndsItAtOnce) {
   EXPECT_EQ(run.report.exit_status, 0);
   EXPECT_EQ(std::string(run.report.pending), "q");
   EXPECT_TRUE(run.report.settings_kept);
+}
+
+TEST(KeyWaitOfTheProgram, RunEndsOnlyAfterAKeyAndLeavesItPending) {
+  // Answers from a file: the wait still asks the terminal for its key.
+  test::TempDir dir;
+  const std::string answers = (dir.path() / "answers").string();
+  { std::ofstream(answers) << "4\nt\n1 1 1\nn\n"; }
+  const TerminalRun run = run_in_terminal(
+      [&] {
+        const int in = open(answers.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+      },
+      "Apasa orice tasta", "x", false, 500ms);
+  ASSERT_TRUE(run.reported) << run.screen;
+  EXPECT_FALSE(run.ended_before_key);
+  EXPECT_EQ(run.report.exit_status, 0);
+  EXPECT_TRUE(run.report.settings_kept);
+  EXPECT_EQ(std::string(run.report.pending), "x");
+  EXPECT_LT(run.report.cpu_microseconds, 250000) << "the wait kept a processor busy";
 }
 
 TEST(KeyWaitWithoutTerminal, EndsAtOnce) {
