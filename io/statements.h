@@ -4,9 +4,13 @@
 // through the diagnostics (it never returns to the caller).
 //
 //   static const auto row = io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
-//   io::WriteStatement(1, row, {[&] { return w; }}) << x << e << u;   // emitted at .end()
+//   io::WriteStatement(1, row, {[&] { return w; }}) << x << e << u;
+// The statement ends at end(), or when it is destroyed without one (the end
+// of the full expression for a temporary, as above).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -15,6 +19,7 @@
 #include <variant>
 
 #include "io/format_program.h"
+#include "io/format_walk.h"
 #include "quad/binary128.h"
 
 namespace io {
@@ -28,17 +33,39 @@ using VariableExpression = std::function<std::int32_t()>;
 // One formatted WRITE statement: values are passed one by one and edited as
 // the walk reaches their descriptors; end() completes the walk and emits the
 // last record.
+struct Unit;
+
 class WriteStatement {
  public:
+  // At most max_variables expressions; the statement keeps its own copies.
+  static constexpr std::size_t max_variables = 4;
+
   WriteStatement(std::int32_t unit, const FormatProgram& format,
                  std::initializer_list<VariableExpression> variables = {});
+  // The walk refers to the program: it must outlive the statement, and is
+  // parsed once, never per statement.
+  WriteStatement(std::int32_t, const FormatProgram&&, std::initializer_list<VariableExpression> = {}) = delete;
+  ~WriteStatement();
+  WriteStatement(const WriteStatement&) = delete;
+  WriteStatement& operator=(const WriteStatement&) = delete;
+
   WriteStatement& operator<<(std::string_view value);
   WriteStatement& operator<<(std::int32_t value);
   WriteStatement& operator<<(float value);
   WriteStatement& operator<<(double value);
   WriteStatement& operator<<(const quad::Binary128& value);
   void end();
-  // (state of the walk: defined by the implementation)
+
+ private:
+  friend struct UnitSink;
+  template <class Value>
+  void edit_real(const Value& value);
+
+  Unit* unit_;
+  FormatWalk walk_;
+  std::array<VariableExpression, max_variables> variables_;
+  std::size_t variable_count_ = 0;
+  bool ended_ = false;
 };
 
 // List-directed WRITE of character values (none: a record holding one blank).

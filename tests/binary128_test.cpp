@@ -191,8 +191,10 @@ TEST(Binary128, ComparisonsAgreeWithTheOracle) {
   for (int i = 0; i < kPairsPerOperation; ++i) {
     Binary128 a, b;
     draw.pair(a, b, false);
-    if (draw.below(8) == 0) b = a;
-    if (draw.below(8) == 0) b.hi = a.hi ^ std::uint64_t{1} << 63, b.lo = a.lo;
+    if (draw.below(4) == 0) {  // a against itself or its negation: equal values, signed zeros
+      b = a;
+      if (draw.coin()) b.hi ^= std::uint64_t{1} << 63;
+    }
     const __float128 x = oracle(a), y = oracle(b);
     ASSERT_EQ(quad::eq(a, b), x == y ? 1 : 0) << show(a) << " " << show(b);
     ASSERT_EQ(quad::ne(a, b), x != y ? 1 : 0) << show(a) << " " << show(b);
