@@ -3,7 +3,6 @@
 #include <errno.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <array>
@@ -79,39 +78,29 @@ Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_
   slot->platform_error = 0;
   slot->regular_file = is_regular_file(fd);
   slot->record.begin();
+  slot->output.reserve(136);
   slot->fd = fd;
   return *slot;
 }
 
 void emit_record(Unit& unit, std::string_view text, bool terminated) {
   if (unit.read_only) report_failure(unit, 47);
-  static constexpr char line_end[] = "\r\n";
-  std::array<iovec, 2> parts{{{const_cast<char*>(text.data()), text.size()},
-                              {const_cast<char*>(line_end), terminated ? 2u : 0u}}};
-  const std::size_t total = parts[0].iov_len + parts[1].iov_len;
+  // Text and terminator side by side, so that the record is one write().
+  if (terminated) {
+    unit.output.assign(text);
+    unit.output.append("\r\n");
+    text = unit.output;
+  }
   std::size_t written = 0;
-  iovec* first = parts.data();
-  int count = terminated ? 2 : 1;
-  while (written < total) {
-    const ssize_t n = writev(unit.fd, first, count);
+  while (written < text.size()) {
+    const ssize_t n = ::write(unit.fd, text.data() + written, text.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       unit.platform_error = n < 0 ? errno : ENOSPC;
       mend_after_failed_write(unit, written);
       report_failure(unit, 38);
     }
-    written += static_cast<std::size_t>(n);
-    // The rest of a short write: drop what went out, resume mid-part.
-    std::size_t done = static_cast<std::size_t>(n);
-    while (count > 0 && done >= first->iov_len) {
-      done -= first->iov_len;
-      ++first;
-      --count;
-    }
-    if (count > 0) {
-      first->iov_base = static_cast<char*>(first->iov_base) + done;
-      first->iov_len -= done;
-    }
+    written += static_cast<std::size_t>(n);  // a short write: the rest goes next
   }
   if (unit.truncation_pending) {
     // Whatever an earlier file of this name held beyond the first record goes.

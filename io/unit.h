@@ -24,6 +24,7 @@ struct Unit {
   int platform_error = 0;           // errno of the failure being reported; 0 when none
   bool regular_file = false;        // a disk file: a failed write is cut back to its record's start
   RecordBuffer record;              // the output record being built
+  std::string output;               // a record with its terminator, as handed to the system
 };
 
 // The unit of that number, connecting a console unit at its first use;

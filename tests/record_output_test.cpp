@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -333,6 +335,28 @@ TEST(UnitFailures, WritesTheSystemRefuses) {
   EXPECT_EQ(run.exit_status, 38);
   EXPECT_EQ(first_two_lines(run.err),
             "velmar: No space left on device\r\n" + severe(38, "error during write", "1, file /dev/full"));
+}
+
+std::atomic<int> interruptions{0};
+
+TEST(UnitOutput, WritesInterruptedBySignalsAreCompleted) {
+  const std::string big(8 << 20, 'r');
+  const test::ChildRun run = test::run_in_child([&] {
+    // A signal every 100 us interrupts the writes to the pipe: they come back
+    // short or with EINTR, and the rest must follow.
+    struct sigaction action {};
+    action.sa_handler = [](int) { interruptions.fetch_add(1); };
+    sigaction(SIGALRM, &action, nullptr);
+    const itimerval every{{0, 100}, {0, 100}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+    io::write_list(-1, {big});
+    const itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+    _exit(interruptions.load() > 0 ? 0 : 99);
+  });
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+  EXPECT_TRUE(run.out == " " + big + "\r\n") << run.out.size();
 }
 
 TEST(UnitFailures, AFileNeverEndsInHalfARecord) {
