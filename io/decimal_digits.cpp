@@ -140,16 +140,19 @@ namespace {
 
 using u64 = std::uint64_t;
 
+constexpr int kMaxDigits64 = 19;   // 10^19 < 2^64
 constexpr int kMaxDigits128 = 38;  // 10^38 < 2^128
 
+template <class U, int Count>
 struct Powers {
-  uint128 p[kMaxDigits128 + 1];
+  U p[Count + 1];
   constexpr Powers() : p() {
     p[0] = 1;
-    for (int i = 1; i <= kMaxDigits128; ++i) p[i] = p[i - 1] * 10;
+    for (int i = 1; i <= Count; ++i) p[i] = p[i - 1] * 10;
   }
 };
-constexpr Powers kPowers;
+template <class U>
+constexpr auto kPowers = Powers<U, sizeof(U) == 8 ? kMaxDigits64 : kMaxDigits128>{};
 
 // The 64 bits of x (least significant word first) from bit `pos` on.
 template <int Words>
@@ -194,6 +197,8 @@ char* write_u64(u64 v, int count, char* end) {
   return end;
 }
 
+void write_digits(u64 v, int n, char* out) { write_u64(v, n, out + n); }
+
 void write_digits(uint128 v, int n, char* out) {
   constexpr u64 k1e19 = 10000000000000000000u;
   char* end = out + n;
@@ -207,9 +212,10 @@ void write_digits(uint128 v, int n, char* out) {
 }
 
 // Steps 3 and 4; false when the rounding is not certain.
-bool round_scaled(uint128 N, u64 f, int n, int& e, char* out) {
+template <class U>
+bool round_scaled(U N, u64 f, int n, int& e, char* out) {
   u64 margin = 4;
-  if (N < kPowers.p[n - 1]) {
+  if (N < kPowers<U>.p[n - 1]) {
     const uint128 t = uint128{f} * 10;
     N = N * 10 + static_cast<u64>(t >> 64);
     f = static_cast<u64>(t);
@@ -218,8 +224,8 @@ bool round_scaled(uint128 N, u64 f, int n, int& e, char* out) {
   }
   constexpr u64 half = u64{1} << 63;
   if (f > half) {
-    if (++N == kPowers.p[n]) {
-      N = kPowers.p[n - 1];
+    if (++N == kPowers<U>.p[n]) {
+      N = kPowers<U>.p[n - 1];
       ++e;
     }
   } else if (f >= half - margin) {
@@ -260,7 +266,7 @@ int decimal_digits(uint128 significand, int exponent, int n, char* digits) {
   const int lo = floor_log10_pow2(exponent + bit_length(significand) - 1);
   const int q = n - 2 - lo;
   int e = lo + 1;
-  if (n <= 19 && (significand >> 64) == 0 && q >= kPow10DirectMin && q <= kPow10DirectMax) {
+  if (n <= kMaxDigits64 && (significand >> 64) == 0 && q >= kPow10DirectMin && q <= kPow10DirectMax) {
     const Pow10x128& p = kPow10Direct[q - kPow10DirectMin];
     const u64 m[1] = {static_cast<u64>(significand)};
     const u64 pw[2] = {p.lo, p.hi};
