@@ -61,7 +61,7 @@ Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_
   Unit* slot = nullptr;
   for (Unit& unit : unit_table()) {
     if (connected(unit) && unit.number == number) {
-      if (!unit.standard_stream) close(unit.fd);
+      if (!unit.standard_stream && unit.fd != fd) close(unit.fd);
       unit.fd = -1;
     }
     if (slot == nullptr && !connected(unit)) slot = &unit;
