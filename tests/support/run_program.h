@@ -20,10 +20,10 @@ struct Run {
 };
 
 struct RunOptions {
-  std::filesystem::path directory;          // working directory of the program (must exist)
+  std::filesystem::path directory{};        // working directory of the program (must exist)
   InputKind input_kind = InputKind::file;
-  std::vector<std::string> arguments;       // after the program name
-  std::function<void()> in_child;           // runs in the child just before exec (rlimits, uid, ...)
+  std::vector<std::string> arguments{};     // after the program name
+  std::function<void()> in_child{};         // runs in the child just before exec (rlimits, uid, ...)
 };
 
 // Runs `program` (default: the built ulp) with `input` on its standard input.

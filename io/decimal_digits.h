@@ -1,0 +1,54 @@
+// Decimal digits of a binary floating-point value, exact.
+//
+// A value of any real kind is first unpacked into class, sign and
+// significand * 2^exponent. Its magnitude is then rounded to n significant
+// decimal digits, to nearest with ties to even, and given as n digit
+// characters and the decimal exponent of the first digit
+// (value = d.ddd... * 10^exponent).
+//
+// `decimal_digits` is the fast conversion: fixed-width approximations of the
+// scaled value, falling back to `reference_decimal_digits` (exact big-number
+// scaling, simple and slow) whenever the rounding decision is not certain.
+#pragma once
+
+#include <cstdint>
+
+#include "quad/binary128.h"
+#include "quad/real_format.h"
+
+namespace io {
+
+using quad::uint128;
+
+struct BinaryValue {
+  enum class Class : std::uint8_t { zero, finite, infinity, nan };
+  Class kind = Class::zero;
+  bool negative = false;   // the sign bit (also of zeros and NaNs)
+  uint128 significand = 0; // finite: nonzero, value = significand * 2^exponent
+  int exponent = 0;
+};
+
+BinaryValue unpack(float value);
+BinaryValue unpack(double value);
+BinaryValue unpack(const quad::Binary128& value);
+
+// significand * 2^exponent (significand != 0) rounded to n >= 1 significant
+// digits: writes n characters '0'-'9' to `digits` and returns the decimal
+// exponent of the first one.
+int decimal_digits(uint128 significand, int exponent, int n, char* digits);
+int reference_decimal_digits(uint128 significand, int exponent, int n, char* digits);
+
+// floor(x * log10(2)), exact for |x| <= 20000.
+constexpr int floor_log10_pow2(int x) {
+  // log10(2) * 2^32, rounded; the product's error stays far below the
+  // distance of x * log10(2) from the nearest integer in this range.
+  return static_cast<int>((static_cast<std::int64_t>(x) * 1292913986) >> 32);
+}
+
+// Number of significant bits of a nonzero significand.
+constexpr int bit_length(uint128 v) {
+  const auto hi = static_cast<std::uint64_t>(v >> 64);
+  return hi != 0 ? 128 - __builtin_clzll(hi) : 64 - __builtin_clzll(static_cast<std::uint64_t>(v));
+}
+
+}  // namespace io

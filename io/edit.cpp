@@ -1,0 +1,176 @@
+// The characters of A, I, E and D fields. The decimal digits of reals come
+// from io/decimal_digits; this layer only lays them out.
+#include "io/edit.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "io/decimal_digits.h"
+
+namespace io {
+namespace {
+
+bool asterisks(std::span<char> field) {
+  std::fill(field.begin(), field.end(), '*');
+  return false;
+}
+
+// Characters of the exponent field for the printed exponent p: "E+dd" up to
+// 99, "+ddd" up to 999, "+dddd" up to 9999; 0 when no form can show it.
+constexpr int exponent_width(int p) {
+  const int a = p < 0 ? -p : p;
+  return a <= 999 ? 4 : a <= 9999 ? 5 : 0;
+}
+
+void write_exponent(char* at, int p, char letter) {
+  const int a = std::abs(p);
+  if (a <= 99) *at++ = letter;
+  *at++ = p < 0 ? '-' : '+';
+  const int digits = a <= 999 ? (a <= 99 ? 2 : 3) : 4;
+  for (int i = digits - 1, rest = a; i >= 0; --i, rest /= 10) at[i] = static_cast<char>('0' + rest % 10);
+}
+
+// " Infinity", " -Infinity", " NaN": left-aligned after one blank.
+bool edit_special(std::span<char> field, std::string_view text) {
+  if (field.size() < text.size() + 1) return asterisks(field);
+  std::fill(field.begin(), field.end(), ' ');
+  std::memcpy(field.data() + 1, text.data(), text.size());
+  return true;
+}
+
+// Zero under any scale factor: [0].ddd (d zeros) and exponent +00, no sign.
+bool edit_zero(std::span<char> field, const RealEditing& e) {
+  const std::size_t w = field.size();
+  const std::size_t needed = static_cast<std::size_t>(e.d) + 5;
+  if (needed > w) return asterisks(field);
+  const bool lead = needed < w;
+  char* const start = field.data() + (w - needed - lead);
+  std::fill(field.data(), start, ' ');
+  char* p = start;
+  if (lead) *p++ = '0';
+  *p++ = '.';
+  std::fill(p, p + e.d, '0');
+  write_exponent(p + e.d, 0, e.letter);
+  return true;
+}
+
+// A finite nonzero value. k <= 0: [0].{-k zeros}{d+k digits}; k >= 1:
+// {k digits}.{d-k+1 digits}; then the exponent field of e + 1 - k.
+bool edit_finite(std::span<char> field, const RealEditing& e, const BinaryValue& v) {
+  const int w = static_cast<int>(field.size());
+  const int d = e.d;
+  const int k = e.scale;
+  const int sign = v.negative ? 1 : 0;
+  int n;  // significant digits
+  if (-d < k && k <= 0) {
+    n = d + k;
+  } else if (1 <= k && k < d + 2) {
+    n = d + 1;
+  } else {
+    return asterisks(field);
+  }
+  // Mantissa characters: sign, point and d digits (k <= 0), or sign, point
+  // and d + 1 digits (k >= 1); the optional 0 of k <= 0 comes on top.
+  const int mantissa = sign + 1 + d + (k >= 1 ? 1 : 0);
+  if (mantissa + 4 > w) return asterisks(field);
+
+  // Before computing any digit: the decimal exponent e of the first digit
+  // lies in [lo, lo + 2] (the value's power of two fixes it to within one,
+  // rounding up may carry into one more). Give up at once when no exponent
+  // of that range fits.
+  const int top_bit = v.exponent + bit_length(v.significand) - 1;
+  const int lo = floor_log10_pow2(top_bit);
+  int narrowest = 0;
+  for (int ex = lo; ex <= lo + 2; ++ex) {
+    const int ew = exponent_width(ex + 1 - k);
+    if (ew != 0 && (narrowest == 0 || ew < narrowest)) narrowest = ew;
+  }
+  if (narrowest == 0 || mantissa + narrowest > w) return asterisks(field);
+
+  // The digits go to the front of the field first (n < w), then into place.
+  char* const f = field.data();
+  const int ex = decimal_digits(v.significand, v.exponent, n, f);
+  const int printed = ex + 1 - k;
+  const int ew = exponent_width(printed);
+  if (ew == 0 || mantissa + ew > w) return asterisks(field);
+
+  const bool lead = k <= 0 && (w - (mantissa + ew) >= 2 || (w - (mantissa + ew) == 1 && sign == 0));
+  const int start = w - (mantissa + ew + (lead ? 1 : 0));
+  int pos = start + sign;
+  if (k <= 0) {
+    const int digits_at = pos + (lead ? 1 : 0) + 1 - k;
+    std::memmove(f + digits_at, f, n);
+    std::fill(f, f + start, ' ');
+    if (sign) f[start] = '-';
+    if (lead) f[pos++] = '0';
+    f[pos++] = '.';
+    std::fill(f + pos, f + digits_at, '0');
+    pos = digits_at + n;
+  } else {
+    // k digits, the point, the other n - k.
+    std::memmove(f + pos + k + 1, f + k, n - k);
+    std::memmove(f + pos, f, k);
+    std::fill(f, f + start, ' ');
+    if (sign) f[start] = '-';
+    f[pos + k] = '.';
+    pos += n + 1;
+  }
+  write_exponent(f + pos, printed, e.letter);
+  return true;
+}
+
+template <class Real>
+bool edit_real(std::span<char> field, const RealEditing& e, const Real& value) {
+  const BinaryValue v = unpack(value);
+  switch (v.kind) {
+    case BinaryValue::Class::nan:
+      return edit_special(field, "NaN");
+    case BinaryValue::Class::infinity:
+      return edit_special(field, v.negative ? "-Infinity" : "Infinity");
+    case BinaryValue::Class::zero:
+      return edit_zero(field, e);
+    case BinaryValue::Class::finite:
+      break;
+  }
+  return edit_finite(field, e, v);
+}
+
+}  // namespace
+
+bool edit_a(std::span<char> field, std::string_view value) {
+  if (field.size() > value.size()) {
+    const std::size_t blanks = field.size() - value.size();
+    std::fill(field.begin(), field.begin() + blanks, ' ');
+    std::memcpy(field.data() + blanks, value.data(), value.size());
+  } else {
+    std::memcpy(field.data(), value.data(), field.size());
+  }
+  return true;
+}
+
+bool edit_i(std::span<char> field, int m, std::int32_t value) {
+  std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+  char digits[10];
+  int count = 0;
+  while (magnitude != 0) {
+    digits[count++] = static_cast<char>('0' + magnitude % 10);
+    magnitude /= 10;
+  }
+  const int shown = std::max(count, std::max(m, 0));
+  const std::size_t needed = static_cast<std::size_t>(shown) + (value < 0 ? 1 : 0);
+  if (needed > field.size()) return asterisks(field);
+  std::fill(field.begin(), field.end(), ' ');
+  char* p = field.data() + field.size();
+  for (int i = 0; i < shown; ++i) *--p = i < count ? digits[i] : '0';
+  if (value < 0) *--p = '-';
+  return true;
+}
+
+bool edit_e(std::span<char> field, const RealEditing& e, float value) { return edit_real(field, e, value); }
+bool edit_e(std::span<char> field, const RealEditing& e, double value) { return edit_real(field, e, value); }
+bool edit_e(std::span<char> field, const RealEditing& e, const quad::Binary128& value) {
+  return edit_real(field, e, value);
+}
+
+}  // namespace io

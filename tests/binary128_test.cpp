@@ -1,0 +1,327 @@
+// Binary128 arithmetic against the compiler's own binary128 (test-only
+// oracle), bit for bit, on operands drawn to reach ties, cancellation,
+// gradual underflow, overflow and the special values; and the named cases.
+#include "quad/binary128.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <random>
+#include <string>
+
+// From libquadmath, declared here because clang does not see its header.
+extern "C" __float128 frexpq(__float128, int*);
+
+namespace {
+
+using quad::Binary128;
+using uint128 = unsigned __int128;
+
+constexpr std::uint32_t kMaxField = 0x7FFF;
+constexpr std::uint32_t kBias = 16383;
+
+Binary128 make(bool negative, std::uint32_t field, uint128 fraction) {
+  const uint128 bits = uint128{negative} << 127 | uint128{field} << 112 | fraction;
+  return {static_cast<std::uint64_t>(bits), static_cast<std::uint64_t>(bits >> 64)};
+}
+std::uint32_t field_of(const Binary128& a) { return static_cast<std::uint32_t>(a.hi >> 48) & kMaxField; }
+uint128 fraction_of(const Binary128& a) {
+  return uint128{a.hi & ((std::uint64_t{1} << 48) - 1)} << 64 | a.lo;
+}
+bool is_nan(const Binary128& a) { return field_of(a) == kMaxField && fraction_of(a) != 0; }
+bool is_quiet_nan(const Binary128& a) { return is_nan(a) && (a.hi >> 47 & 1) != 0; }
+
+__float128 oracle(const Binary128& a) {
+  __float128 f;
+  std::memcpy(&f, &a, sizeof f);
+  return f;
+}
+Binary128 ours(__float128 f) {
+  Binary128 a;
+  std::memcpy(&a, &f, sizeof a);
+  return a;
+}
+Binary128 from_double(double d) { return ours(static_cast<__float128>(d)); }
+
+std::string show(const Binary128& a) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx%016llx", static_cast<unsigned long long>(a.hi),
+                static_cast<unsigned long long>(a.lo));
+  return text;
+}
+
+// NaN results agree by class (any NaN of ours must be quiet); everything
+// else bit for bit, so the signs of zeros count.
+::testing::AssertionResult agrees(const Binary128& got, const Binary128& want) {
+  if (is_nan(want) ? is_quiet_nan(got) : quad::same_bits(got, want)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "got " << show(got) << ", want " << show(want);
+}
+
+// Operands drawn to reach what uniform random bits almost never do.
+class OperandDraw {
+ public:
+  explicit OperandDraw(std::uint64_t seed) : bits_(seed) {}
+
+  std::uint64_t next() { return bits_(); }
+  std::uint32_t below(std::uint32_t n) { return static_cast<std::uint32_t>(bits_() % n); }
+  bool coin() { return (bits_() & 1) != 0; }
+
+  // Fractions with structure: runs of zeros or ones at either end give exact
+  // and half-way results; few leading bits give exact or tied products.
+  uint128 fraction() {
+    const uint128 all = (uint128{1} << 112) - 1;
+    const uint128 random = (uint128{next()} << 64 | next()) & all;
+    const int k = static_cast<int>(below(113));
+    switch (below(8)) {
+      case 0: return 0;
+      case 1: return all;
+      case 2: return uint128{1} << below(112);
+      case 3: return random >> k << k;                               // low bits cleared
+      case 4: return random | ((uint128{1} << k) - 1);               // low bits set
+      case 5: return random >> k;                                    // high bits cleared
+      default: return random;
+    }
+  }
+
+  std::uint32_t field() {
+    switch (below(8)) {
+      case 0: return below(4);                      // zeros, subnormals, the lowest normals
+      case 1: return kBias - 8 + below(17);         // around 1
+      case 2: return kMaxField - 4 + below(5);      // the largest finite values, infinities, NaNs
+      case 3: return below(kMaxField + 1);
+      default: return 1 + below(kMaxField - 1);     // any finite normal
+    }
+  }
+
+  Binary128 special() {
+    static const Binary128 pool[] = {
+        make(false, 0, 0), make(false, kMaxField, 0), make(false, kMaxField, uint128{1} << 111),
+        make(false, kMaxField, 1) /* signaling */, make(false, 0, 1), make(false, 0, (uint128{1} << 112) - 1),
+        make(false, 1, 0), make(false, kMaxField - 1, (uint128{1} << 112) - 1), make(false, kBias, 0),
+        make(false, kBias + 31, 0), make(false, kBias + 30, (uint128{1} << 112) - 1)};
+    Binary128 a = pool[below(std::size(pool))];
+    if (coin()) a.hi ^= std::uint64_t{1} << 63;
+    return a;
+  }
+
+  Binary128 value() { return below(16) == 0 ? special() : make(coin(), field(), fraction()); }
+
+  // b's field chosen so that the result of `a op b` lands near a boundary:
+  // the subnormal range, the smallest normal, the overflow threshold.
+  Binary128 partner_near_boundary(const Binary128& a, bool divide) {
+    static const std::int32_t targets[] = {-114, -113, -112, -60, -1, 0, 1, 2, 32765, 32766, 32767};
+    const std::int32_t result_field = targets[below(std::size(targets))] + static_cast<std::int32_t>(below(3)) - 1;
+    const auto fa = static_cast<std::int32_t>(field_of(a));
+    const std::int32_t fb = divide ? fa - result_field + static_cast<std::int32_t>(kBias)
+                                   : result_field - fa + static_cast<std::int32_t>(kBias);
+    if (fb < 0 || fb >= static_cast<std::int32_t>(kMaxField)) return value();
+    return make(coin(), static_cast<std::uint32_t>(fb), fraction());
+  }
+
+  // A close neighbour of a, for cancellation: a field at most 3 away and a
+  // fraction that differs from a's by a little.
+  Binary128 neighbour(const Binary128& a) {
+    const std::int32_t field = static_cast<std::int32_t>(field_of(a)) + static_cast<std::int32_t>(below(7)) - 3;
+    if (field < 0 || field >= static_cast<std::int32_t>(kMaxField)) return value();
+    uint128 fraction = fraction_of(a);
+    if (coin()) fraction += static_cast<std::int64_t>(below(9)) - 4;
+    else fraction ^= (uint128{next()} << 64 | next()) >> (16 + below(112));
+    fraction &= (uint128{1} << 112) - 1;
+    return make(coin(), static_cast<std::uint32_t>(field), fraction);
+  }
+
+  // A much smaller addend whose bits straddle a's rounding position: exact
+  // ties and near-ties of the sum.
+  Binary128 straddler(const Binary128& a) {
+    const std::int32_t field = static_cast<std::int32_t>(field_of(a)) - 109 - static_cast<std::int32_t>(below(8));
+    if (field < 0) return make(coin(), below(3), fraction());
+    return make(coin(), static_cast<std::uint32_t>(field), fraction());
+  }
+
+  void pair(Binary128& a, Binary128& b, bool divide) {
+    a = value();
+    switch (below(6)) {
+      case 0: b = neighbour(a); break;
+      case 1: b = straddler(a); break;
+      case 2: b = partner_near_boundary(a, divide); break;
+      case 3: a = make(coin(), below(3), fraction()); b = make(coin(), below(3), fraction()); break;
+      default: b = value(); break;
+    }
+    if (coin()) std::swap(a, b);
+  }
+
+ private:
+  std::mt19937_64 bits_;
+};
+
+constexpr int kPairsPerOperation = 1 << 20;
+
+struct Operation {
+  const char* name;
+  Binary128 (*ours)(const Binary128&, const Binary128&);
+  __float128 (*oracle)(__float128, __float128);
+};
+
+TEST(Binary128, ArithmeticAgreesWithTheOracleBitForBit) {
+  const Operation operations[] = {
+      {"add", quad::add, [](__float128 x, __float128 y) { return x + y; }},
+      {"sub", quad::sub, [](__float128 x, __float128 y) { return x - y; }},
+      {"mul", quad::mul, [](__float128 x, __float128 y) { return x * y; }},
+      {"div", quad::div, [](__float128 x, __float128 y) { return x / y; }},
+  };
+  for (const Operation& op : operations) {
+    OperandDraw draw(20261214);
+    int failures = 0;
+    for (int i = 0; i < kPairsPerOperation && failures < 10; ++i) {
+      Binary128 a, b;
+      draw.pair(a, b, op.ours == quad::div);
+      const Binary128 got = op.ours(a, b);
+      const Binary128 want = ours(op.oracle(oracle(a), oracle(b)));
+      if (!agrees(got, want)) {
+        ADD_FAILURE() << op.name << "(" << show(a) << ", " << show(b) << "): " << agrees(got, want).message();
+        ++failures;
+      }
+    }
+  }
+}
+
+TEST(Binary128, ComparisonsAgreeWithTheOracle) {
+  OperandDraw draw(7);
+  for (int i = 0; i < kPairsPerOperation; ++i) {
+    Binary128 a, b;
+    draw.pair(a, b, false);
+    if (draw.below(8) == 0) b = a;
+    if (draw.below(8) == 0) b.hi = a.hi ^ std::uint64_t{1} << 63, b.lo = a.lo;
+    const __float128 x = oracle(a), y = oracle(b);
+    ASSERT_EQ(quad::eq(a, b), x == y ? 1 : 0) << show(a) << " " << show(b);
+    ASSERT_EQ(quad::ne(a, b), x != y ? 1 : 0) << show(a) << " " << show(b);
+    ASSERT_EQ(quad::gt(a, b), x > y ? 1 : 0) << show(a) << " " << show(b);
+  }
+}
+
+std::int32_t oracle_to_int32(__float128 x) {
+  if (!(x > -2147483649.0 && x < 2147483648.0)) return INT32_MIN;
+  return static_cast<std::int32_t>(x);
+}
+
+TEST(Binary128, ConversionAndExponentAgreeWithTheOracle) {
+  OperandDraw draw(11);
+  for (int i = 0; i < kPairsPerOperation; ++i) {
+    // Half of the values lie around the edges of the 32-bit range.
+    const Binary128 a = draw.coin() ? draw.value()
+                                    : make(draw.coin(), kBias + 28 + draw.below(5), draw.fraction());
+    const __float128 x = oracle(a);
+    ASSERT_EQ(quad::to_int32(a), oracle_to_int32(x)) << show(a);
+    int e = 0;
+    if (!is_nan(a) && field_of(a) != kMaxField) frexpq(x, &e);
+    ASSERT_EQ(quad::exponent(a), e) << show(a);
+  }
+}
+
+// ----- named cases -----
+
+const Binary128 kOne = make(false, kBias, 0);
+const Binary128 kMinSubnormal = make(false, 0, 1);
+const Binary128 kQuietNaN = make(false, kMaxField, uint128{1} << 111);
+const Binary128 kInfinity = make(false, kMaxField, 0);
+const Binary128 kPlusZero = make(false, 0, 0);
+const Binary128 kMinusZero = make(true, 0, 0);
+
+Binary128 negative(Binary128 a) {
+  a.hi ^= std::uint64_t{1} << 63;
+  return a;
+}
+
+TEST(Binary128, NamedArithmeticCases) {
+  struct Case {
+    const char* what;
+    Binary128 (*op)(const Binary128&, const Binary128&);
+    Binary128 a, b, want;
+  };
+  const uint128 fives = ~uint128{0} / 3 & ((uint128{1} << 112) - 1);  // 0x5555...5, 28 hex digits
+  const Case cases[] = {
+      {"1 + 2^-113 ties to the even 1", quad::add, kOne, make(false, kBias - 113, 0), kOne},
+      {"(1 + 2^-112) + 2^-113 ties up to the even 1 + 2^-111", quad::add, make(false, kBias, 1),
+       make(false, kBias - 113, 0), make(false, kBias, 2)},
+      {"1 + 2^-112 is exact", quad::add, kOne, make(false, kBias - 112, 0), make(false, kBias, 1)},
+      {"3 - 1", quad::sub, from_double(3), kOne, from_double(2)},
+      {"1 - 3", quad::sub, kOne, from_double(3), from_double(-2)},
+      {"1 - 1 is +0", quad::sub, kOne, kOne, kPlusZero},
+      {"-0 + +0 is +0", quad::add, kMinusZero, kPlusZero, kPlusZero},
+      {"-0 - +0 is -0", quad::sub, kMinusZero, kPlusZero, kMinusZero},
+      {"1 / 2", quad::div, kOne, from_double(2), from_double(0.5)},
+      {"3 / 2", quad::div, from_double(3), from_double(2), from_double(1.5)},
+      {"1 / 3 rounds down", quad::div, kOne, from_double(3), make(false, kBias - 2, fives)},
+      {"2^-16494 / 2 ties to 0", quad::div, kMinSubnormal, from_double(2), kPlusZero},
+      {"-2^-16494 / 2 is -0", quad::div, negative(kMinSubnormal), from_double(2), kMinusZero},
+      {"1.5 * 2^-16494 ties up to 2^-16493", quad::mul, from_double(1.5), kMinSubnormal, make(false, 0, 2)},
+      {"max + max overflows", quad::add, make(false, kMaxField - 1, 0), make(false, kMaxField - 1, 0), kInfinity},
+      {"-max * 2 overflows to -inf", quad::mul, negative(make(false, kMaxField - 1, 0)), from_double(2),
+       negative(kInfinity)},
+      {"1 / -0", quad::div, kOne, kMinusZero, negative(kInfinity)},
+      {"inf - inf", quad::sub, kInfinity, kInfinity, kQuietNaN},
+      {"0 * inf", quad::mul, kPlusZero, kInfinity, kQuietNaN},
+      {"0 / 0", quad::div, kPlusZero, kMinusZero, kQuietNaN},
+      {"inf / inf", quad::div, kInfinity, negative(kInfinity), kQuietNaN},
+      {"NaN + 1", quad::add, kQuietNaN, kOne, kQuietNaN},
+      {"smallest normal - largest subnormal", quad::sub, make(false, 1, 0),
+       make(false, 0, (uint128{1} << 112) - 1), kMinSubnormal},
+  };
+  for (const Case& c : cases) EXPECT_TRUE(agrees(c.op(c.a, c.b), c.want)) << c.what;
+}
+
+TEST(Binary128, InvalidOperationsGiveTheDefaultQuietNaN) {
+  const Binary128 nan = quad::sub(kInfinity, kInfinity);
+  EXPECT_EQ(field_of(nan), kMaxField);
+  EXPECT_EQ(fraction_of(nan), uint128{1} << 111);
+  EXPECT_TRUE(quad::same_bits(quad::div(kPlusZero, kPlusZero), nan));
+}
+
+TEST(Binary128, NamedComparisonCases) {
+  struct Case {
+    const char* what;
+    std::int32_t (*op)(const Binary128&, const Binary128&);
+    Binary128 a, b;
+    std::int32_t want;
+  };
+  const Case cases[] = {
+      {"+0 = -0", quad::eq, kPlusZero, kMinusZero, 1},
+      {"NaN = NaN", quad::eq, kQuietNaN, kQuietNaN, 0},
+      {"NaN != 1", quad::ne, kQuietNaN, kOne, 1},
+      {"+0 != -0", quad::ne, kPlusZero, kMinusZero, 0},
+      {"NaN > 1", quad::gt, kQuietNaN, kOne, 0},
+      {"-1 > -2", quad::gt, from_double(-1), from_double(-2), 1},
+      {"-2 > -1", quad::gt, from_double(-2), from_double(-1), 0},
+      {"+0 > -0", quad::gt, kPlusZero, kMinusZero, 0},
+      {"2^-16494 > -0", quad::gt, kMinSubnormal, kMinusZero, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.op(c.a, c.b), c.want) << c.what;
+}
+
+TEST(Binary128, NamedConversionAndExponentCases) {
+  struct Case { Binary128 a; std::int32_t integer, exponent; };
+  const Case cases[] = {
+      {from_double(2.7), 2, 2},
+      {from_double(-2.7), -2, 2},
+      {from_double(-0.5), 0, 0},
+      {from_double(2147483647.5), 2147483647, 31},
+      {from_double(-2147483648.0), INT32_MIN, 32},
+      {from_double(-2147483648.5), INT32_MIN, 32},
+      {from_double(2147483648.0), INT32_MIN, 32},
+      {kQuietNaN, INT32_MIN, 0},
+      {kInfinity, INT32_MIN, 0},
+      {kOne, 1, 1},
+      {from_double(0.5), 0, 0},
+      {kMinSubnormal, 0, -16493},
+      {make(false, 0, uint128{1} << 111), 0, -16382},
+      {kPlusZero, 0, 0},
+      {kMinusZero, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(quad::to_int32(c.a), c.integer) << show(c.a);
+    EXPECT_EQ(quad::exponent(c.a), c.exponent) << show(c.a);
+  }
+}
+
+}  // namespace
