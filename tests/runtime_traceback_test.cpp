@@ -3,9 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <climits>
+#include <cctype>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,9 +18,15 @@ namespace {
 const std::string header =
     "Image              PC        Routine            Line        Source             \n";
 
-// A frame of the runtime or of the system: module (17), PC (16 hex digits),
-// "Unknown" in the routine (17), line (10) and source columns.
-const std::regex unknown_row("[^\n]{17}  [0-9A-F]{16}  Unknown {10}     Unknown  Unknown");
+// A frame of the runtime or of the system: module (17), PC (16 uppercase hex
+// digits), "Unknown" in the routine (17), line (10) and source columns.
+bool is_unknown_row(const std::string& row) {
+  if (row.size() != 17 + 2 + 16 + 2 + 17 + 2 + 10 + 2 + 7) return false;
+  for (std::size_t i = 19; i < 35; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(row[i])) && (row[i] < 'A' || row[i] > 'F')) return false;
+  const std::string rest = "  Unknown" + std::string(10, ' ') + "  " + "   Unknown" + "  " + "Unknown";
+  return row.substr(17, 2) == "  " && row.substr(35) == rest;
+}
 
 std::vector<std::string> rows_of(const std::string& block) {
   std::vector<std::string> rows;
@@ -52,7 +57,7 @@ TEST(Traceback, HeaderThenOneUnknownRowPerRuntimeFrameOutToTheOutermost) {
   EXPECT_EQ(block.find("Stack trace terminated abnormally."), std::string::npos);
   const auto rows = rows_of(block);
   ASSERT_GE(rows.size(), 7u);  // the five levels, their caller and the outer frames
-  for (const auto& row : rows) EXPECT_TRUE(std::regex_match(row, unknown_row)) << row;
+  for (const auto& row : rows) EXPECT_TRUE(is_unknown_row(row)) << row;
   // Innermost first: the first row is in this program, the last is outside
   // the C library's start of the thread.
   EXPECT_EQ(rows.front().substr(0, 17), std::string("runtime_traceback_test").substr(0, 17));
@@ -103,9 +108,11 @@ __attribute__((noinline)) int recurse_forever(volatile int* previous) {
   return recurse_forever(frame) + frame[1];
 }
 
-void write_through_null() { *static_cast<volatile int*>(nullptr) = 1; }
+// Real faults, not caught earlier by the undefined-behaviour checks of the
+// sanitizer build.
+__attribute__((no_sanitize("undefined"))) void write_through_null() { *static_cast<volatile int*>(nullptr) = 1; }
 void overflow_the_stack() { recurse_forever(nullptr); }
-void divide_by_zero() {
+__attribute__((no_sanitize("undefined"))) void divide_by_zero() {
   volatile int zero = 0, dividend = 7;
   volatile int quotient = dividend / zero;
   (void)quotient;
