@@ -16,3 +16,13 @@ endif()
 set_source_files_properties(${PROJECT_SOURCE_DIR}/rt/traceback.cpp PROPERTIES
   COMPILE_OPTIONS "-idirafter;${ULP_GCC_LIBDIR}/include")
 target_link_libraries(ulp_core PUBLIC "${ULP_LIBBACKTRACE}")
+
+# The traceback names the line of each statement of the program's own
+# routines: keep the optimizer from merging identical calls of different
+# statements into one instruction, which has no line of its own.
+file(GLOB ULP_PROGRAM_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tabulation/*.cpp)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set_source_files_properties(${ULP_PROGRAM_SOURCES} PROPERTIES COMPILE_OPTIONS "-mllvm;-enable-tail-merge=false")
+elseif(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set_source_files_properties(${ULP_PROGRAM_SOURCES} PROPERTIES COMPILE_OPTIONS "-fno-crossjumping")
+endif()

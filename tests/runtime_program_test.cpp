@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string range_prompt = " Input xStart, xEnd (0=stop), xStep: ";
+// The error stream writes every line feed as CR LF.
 const std::string traceback_header =
-    "Image              PC        Routine            Line        Source             \n";
+    "Image              PC        Routine            Line        Source             \r\n";
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -252,7 +253,9 @@ TEST(Diagnostics, EndOfInputShowsTheMainProgramAtItsReadInTheTraceback) {
   std::istringstream rows(run.err.substr(block + traceback_header.size()));
   std::string row;
   int main_program_line = 0, unknown_rows = 0;
-  while (std::getline(rows, row)) {
+  while (std::getline(rows, row) && !row.empty()) {
+    ASSERT_EQ(row.back(), '\r');
+    row.pop_back();
     ASSERT_GE(row.size(), 17u + 2 + 16 + 2 + 17 + 2 + 10 + 2) << row;
     const std::string routine = row.substr(37, 17), line = row.substr(56, 10), source = row.substr(68);
     if (routine == "MAIN_ULP         ") {
@@ -275,7 +278,7 @@ TEST(Diagnostics, EndOfInputShowsTheMainProgramAtItsReadInTheTraceback) {
   }
   EXPECT_GT(main_program_line, prompt_line);
   EXPECT_NE(read_line.find("read"), std::string::npos) << "line " << main_program_line << ": " << read_line;
-  EXPECT_EQ(read_file(dir.path() / "t-4.rez").substr(0, 30), " Format: x =s*2^E*Semnificand\r\n");
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez").substr(0, 31), " Format: x =s*2^E*Semnificand\r\n");
 }
 
 // The console events: the message, the exit status, and a results file of
@@ -294,7 +297,7 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
       program.type("8\nt\n");
       ASSERT_TRUE(program.wait_for_output(range_prompt));
       if (tabulating) {
-        program.type("1 1e15 1\n");  // far more rows than the test waits for
+        program.type("1 2e9 1\n");  // far more rows than the test waits for
         ASSERT_TRUE(program.wait_until([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
       }
       program.send(e.signal);
