@@ -142,22 +142,32 @@ void become_nobody() {
 // A run that stops at its zero step after one range: header, one block.
 const std::string one_range_then_stop = "4\nt\n1 2 0.5\ny\n0 0 0\n";
 
+// Others may enter the directory and read in it, not write.
+void make_readable_to_all(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
 TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
   test::TempDir dir;
+  make_readable_to_all(dir.path());
   const std::string long_base(300, 'a');
   const struct {
     const char* what;
     std::string base;
+    bool unprivileged;
     int number;
     std::string text;
     std::string file;  // the name in the diagnostic
   } cases[] = {
-      {"missing directory", "nodir/t", 29, "file not found", (dir.path() / "nodir/t-4.rez").string()},
-      {"name component too long", long_base, 43, "file name specification error", std::string(256, 'a')},
+      {"missing directory", "nodir/t", false, 29, "file not found", (dir.path() / "nodir/t-4.rez").string()},
+      {"name component too long", long_base, false, 43, "file name specification error", std::string(256, 'a')},
+      {"directory not writable", "t", true, 9, "permission to access file denied", (dir.path() / "t-4.rez").string()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto run = test::run_program("4\n" + c.base + "\n", {.directory = dir.path()});
+    const auto run = test::run_program(
+        "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr});
     EXPECT_EQ(run.exit_status, c.number);
     EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
                                        ", unit 1, file " + c.file);
@@ -166,10 +176,30 @@ TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
+// The open takes the first 256 characters of the name and drops its leading
+// blanks; the console message keeps the name as the dialog built it.
+TEST(ResultsFile, OpenUsesThePreparedName) {
+  const struct {
+    const char* what;
+    std::string base;
+    std::string file;
+  } cases[] = {
+      {"leading blanks", "  t", "t-4.rez"},
+      {"cut at 256 characters", "sub/" + std::string(250, 'b'), "sub/" + std::string(250, 'b') + "-4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    const auto run = test::run_program("4\n" + c.base + "\n1 2 0.5\ny\n0 0 0\n", {.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.path() / c.file).substr(0, 31), " Format: x =s*2^E*Semnificand\r\n");
+  }
+}
+
 TEST(ResultsFile, ReadOnlyFileEndsTheRunAtTheFirstWriteAndStaysUnchanged) {
   test::TempDir dir;
-  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                  fs::perms::others_read | fs::perms::others_exec);
+  make_readable_to_all(dir.path());
   const std::string old = "an earlier file\r\nof two records\r\n";
   write_file(dir.path() / "t-4.rez", old);
   fs::permissions(dir.path() / "t-4.rez", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
