@@ -165,6 +165,11 @@ TEST(EditE, FieldTooNarrowForTheExponentForm) {
   EXPECT_EQ(edit(12, 5, 1, b128(q("1e-1000")), 'D'), "1.00000-1000");
   EXPECT_EQ(edit(11, 5, 1, b128(q("1e-1000")), 'D'), stars(11));
   EXPECT_EQ(edit(11, 5, 1, b128(q("1e-999")), 'D'), "1.00000-999");
+  // Rounding carries 9.999999e999 into 1.00000e1000: the wider form decides.
+  EXPECT_EQ(edit(12, 5, 1, b128(q("9.999999e999")), 'D'), "1.00000+1000");
+  EXPECT_EQ(edit(11, 5, 1, b128(q("9.999999e999")), 'D'), stars(11));
+  EXPECT_EQ(edit(14, 5, -2, b128(q("-9.9999e996")), 'D'), " -0.00100+1000");
+  EXPECT_EQ(edit(11, 5, 1, b128(q("9.99999e999")), 'D'), "9.99999+999");
   // A printed exponent beyond four digits has no form.
   EXPECT_EQ(edit(5200, 5100, -5099, b128(q("1e4900")), 'D'), stars(5200));
 }
