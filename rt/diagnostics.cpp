@@ -179,6 +179,7 @@ void close_all_units() {
 
 void end_run(int status) {
   close_all_units();
+  yield_to_the_ending_thread();  // the first end of the run sets the exit status
   _exit(status);
 }
 
