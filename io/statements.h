@@ -75,11 +75,18 @@ void write_list(std::int32_t unit, std::initializer_list<std::string_view> value
 // (errors 66, 27, reported as unit 0, file "internal file").
 void write_internal(std::span<char> variable, const FormatProgram& format, std::int32_t value);
 
+// READ from the console input unit -4 (io/list_input.h has the rules). Each
+// statement starts with a new record of standard input; a failure (24 end of
+// input, 39 refused read, 59 syntax, 64 conversion, 98 out of memory) ends the
+// run, and elements filled before it keep their new values.
+//
 // List-directed READ: each item is one element to fill, in order.
 using InputItem = std::variant<std::int32_t*, float*, double*, quad::Binary128*, std::span<char>>;
 void read_list(std::int32_t unit, std::initializer_list<InputItem> items);
 
-// Formatted READ with "(a)" or "(a1)" into one character variable.
+// Formatted READ with "(a)" or "(a1)" into one character variable: the
+// first w characters of the record (w = the variable's length for "(a)"),
+// padded with blanks.
 void read_formatted(std::int32_t unit, const FormatProgram& format, std::span<char> variable);
 
 // OPEN of unit `unit` on `file_name` (blank padded) with a status word ("unknown").
