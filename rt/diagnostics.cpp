@@ -12,6 +12,7 @@
 #include <thread>
 #include <variant>
 
+#include "io/key_wait.h"
 #include "io/unit.h"
 #include "rt/messages.h"
 #include "rt/traceback.h"
@@ -166,13 +167,19 @@ void issue_platform_error(int code) {
 }
 
 void close_all_units() {
-  if (units_closing.exchange(true)) return;
+  if (units_closing.exchange(true)) {
+    yield_to_the_ending_thread();  // a second end on another thread leaves the end to the first
+    return;
+  }
   closing_thread.store(std::this_thread::get_id());
+  io::restore_terminal();
+  release_diagnostic_context();
   io::close_units();
 }
 
 void end_run(int status) {
   close_all_units();
+  yield_to_the_ending_thread();  // the first end of the run sets the exit status
   _exit(status);
 }
 
