@@ -4,6 +4,9 @@
 // Reals are correctly rounded (nearest, ties to even) from the first 27
 // significant digits (54 for binary128) taken exactly and the rest taken only
 // as zero or nonzero; gradual underflow; a zero keeps the sign of the input.
+// An exponent of more than six significant digits is out of range: zero when
+// negative, otherwise overflow (even for a zero mantissa). Texts of any length
+// are read in linear time.
 #pragma once
 
 #include <cstdint>

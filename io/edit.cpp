@@ -23,12 +23,15 @@ constexpr int exponent_width(int p) {
   return a <= 999 ? 4 : a <= 9999 ? 5 : 0;
 }
 
+// Writes the exponent field of exponent_width(p) characters.
 void write_exponent(char* at, int p, char letter) {
   const int a = std::abs(p);
   if (a <= 99) *at++ = letter;
   *at++ = p < 0 ? '-' : '+';
-  const int digits = a <= 999 ? (a <= 99 ? 2 : 3) : 4;
-  for (int i = digits - 1, rest = a; i >= 0; --i, rest /= 10) at[i] = static_cast<char>('0' + rest % 10);
+  if (a >= 1000) *at++ = static_cast<char>('0' + a / 1000);
+  if (a >= 100) *at++ = static_cast<char>('0' + a / 100 % 10);
+  at[0] = static_cast<char>('0' + a / 10 % 10);
+  at[1] = static_cast<char>('0' + a % 10);
 }
 
 // " Infinity", " -Infinity", " NaN": left-aligned after one blank.
@@ -81,47 +84,49 @@ bool edit_finite(std::span<char> field, const RealEditing& e, const BinaryValue&
   // of that range fits.
   const int top_bit = v.exponent + bit_length(v.significand) - 1;
   const int lo = floor_log10_pow2(top_bit);
-  int narrowest = 0;
+  int guess = 0;  // the narrowest exponent field among them
   for (int ex = lo; ex <= lo + 2; ++ex) {
     const int ew = exponent_width(ex + 1 - k);
-    if (ew != 0 && (narrowest == 0 || ew < narrowest)) narrowest = ew;
+    if (ew != 0 && (guess == 0 || ew < guess)) guess = ew;
   }
-  if (narrowest == 0 || mantissa + narrowest > w) return asterisks(field);
+  if (guess == 0 || mantissa + guess > w) return asterisks(field);
 
-  // The digits go to the front of the field first (n < w), then into place.
+  // The digits end where the exponent field begins; with the narrowest
+  // exponent field guessed, they move left when the actual one is wider.
   char* const f = field.data();
-  const int ex = decimal_digits(v.significand, v.exponent, n, f);
+  const int ex = decimal_digits(v.significand, v.exponent, n, f + (w - guess - n));
   const int printed = ex + 1 - k;
   const int ew = exponent_width(printed);
   if (ew == 0 || mantissa + ew > w) return asterisks(field);
+  const int first = w - ew - n;  // first digit
+  if (ew != guess) std::memmove(f + first, f + first + (ew - guess), n);
 
-  const bool lead = k <= 0 && (w - (mantissa + ew) >= 2 || (w - (mantissa + ew) == 1 && sign == 0));
-  const int start = w - (mantissa + ew + (lead ? 1 : 0));
-  int pos = start + sign;
+  int start;  // first character of sign and mantissa
   if (k <= 0) {
-    const int digits_at = pos + (lead ? 1 : 0) + 1 - k;
-    std::memmove(f + digits_at, f, n);
-    std::fill(f, f + start, ' ');
-    if (sign) f[start] = '-';
-    if (lead) f[pos++] = '0';
-    f[pos++] = '.';
-    std::fill(f + pos, f + digits_at, '0');
-    pos = digits_at + n;
+    // [-][0].{-k zeros}{digits}
+    const int free = w - (mantissa + ew);
+    const bool lead = free >= 2 || (free == 1 && sign == 0);
+    const int point = first + k - 1;
+    std::fill(f + point + 1, f + first, '0');
+    f[point] = '.';
+    if (lead) f[point - 1] = '0';
+    start = point - (lead ? 1 : 0) - sign;
   } else {
-    // k digits, the point, the other n - k.
-    std::memmove(f + pos + k + 1, f + k, n - k);
-    std::memmove(f + pos, f, k);
-    std::fill(f, f + start, ' ');
-    if (sign) f[start] = '-';
-    f[pos + k] = '.';
-    pos += n + 1;
+    // [-]{k digits}.{n - k digits}
+    for (int i = first - 1; i < first - 1 + k; ++i) f[i] = f[i + 1];
+    f[first - 1 + k] = '.';
+    start = first - 1 - sign;
   }
-  write_exponent(f + pos, printed, e.letter);
+  if (sign) f[start] = '-';
+  std::fill(f, f + start, ' ');
+  write_exponent(f + w - ew, printed, e.letter);
   return true;
 }
 
 template <class Real>
 bool edit_real(std::span<char> field, const RealEditing& e, const Real& value) {
+  // No value has room in a field narrower than its d digits (nor with a negative d).
+  const bool impossible = e.d < 0 || static_cast<std::size_t>(e.d) >= field.size();
   const BinaryValue v = unpack(value);
   switch (v.kind) {
     case BinaryValue::Class::nan:
@@ -129,8 +134,9 @@ bool edit_real(std::span<char> field, const RealEditing& e, const Real& value) {
     case BinaryValue::Class::infinity:
       return edit_special(field, v.negative ? "-Infinity" : "Infinity");
     case BinaryValue::Class::zero:
-      return edit_zero(field, e);
+      return impossible ? asterisks(field) : edit_zero(field, e);
     case BinaryValue::Class::finite:
+      if (impossible) return asterisks(field);
       break;
   }
   return edit_finite(field, e, v);

@@ -4,9 +4,13 @@
 // through the diagnostics (it never returns to the caller).
 //
 //   static const auto row = io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
-//   io::WriteStatement(1, row, {[&] { return w; }}) << x << e << u;   // emitted at .end()
+//   io::WriteStatement(1, row, {[&] { return w; }}) << x << e << u;
+// The statement ends at end(), or when it is destroyed without one (the end
+// of the full expression for a temporary, as above).
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -15,6 +19,7 @@
 #include <variant>
 
 #include "io/format_program.h"
+#include "io/format_walk.h"
 #include "quad/binary128.h"
 
 namespace io {
@@ -25,33 +30,63 @@ constexpr std::int32_t console_input_unit = -4;
 // A variable format expression of the writing routine, called when the walk reaches it.
 using VariableExpression = std::function<std::int32_t()>;
 
+struct Unit;
+
 // One formatted WRITE statement: values are passed one by one and edited as
 // the walk reaches their descriptors; end() completes the walk and emits the
-// last record.
+// last record. A unit that is not connected is error 30.
 class WriteStatement {
  public:
+  // At most max_variables expressions; the statement keeps its own copies.
+  static constexpr std::size_t max_variables = 4;
+
   WriteStatement(std::int32_t unit, const FormatProgram& format,
                  std::initializer_list<VariableExpression> variables = {});
+  // The walk refers to the program: it must outlive the statement, and is
+  // parsed once, never per statement.
+  WriteStatement(std::int32_t, const FormatProgram&&, std::initializer_list<VariableExpression> = {}) = delete;
+  ~WriteStatement();
+  WriteStatement(const WriteStatement&) = delete;
+  WriteStatement& operator=(const WriteStatement&) = delete;
+
   WriteStatement& operator<<(std::string_view value);
   WriteStatement& operator<<(std::int32_t value);
   WriteStatement& operator<<(float value);
   WriteStatement& operator<<(double value);
   WriteStatement& operator<<(const quad::Binary128& value);
   void end();
-  // (state of the walk: defined by the implementation)
+
+ private:
+  friend struct UnitSink;
+  template <class Value>
+  void edit_real(const Value& value);
+
+  Unit* unit_;
+  FormatWalk walk_;
+  std::array<VariableExpression, max_variables> variables_;
+  std::size_t variable_count_ = 0;
+  bool ended_ = false;
 };
 
 // List-directed WRITE of character values (none: a record holding one blank).
 void write_list(std::int32_t unit, std::initializer_list<std::string_view> values);
 
-// Internal WRITE of one integer into a character variable (errors 66, 27).
+// Internal WRITE of one integer into a character variable, blank padded
+// (errors 66, 27, reported as unit 0, file "internal file").
 void write_internal(std::span<char> variable, const FormatProgram& format, std::int32_t value);
 
+// READ from the console input unit -4 (io/list_input.h has the rules). Each
+// statement starts with a new record of standard input; a failure (24 end of
+// input, 39 refused read, 59 syntax, 64 conversion, 98 out of memory) ends the
+// run, and elements filled before it keep their new values.
+//
 // List-directed READ: each item is one element to fill, in order.
 using InputItem = std::variant<std::int32_t*, float*, double*, quad::Binary128*, std::span<char>>;
 void read_list(std::int32_t unit, std::initializer_list<InputItem> items);
 
-// Formatted READ with "(a)" or "(a1)" into one character variable.
+// Formatted READ with "(a)" or "(a1)" into one character variable: the
+// first w characters of the record (w = the variable's length for "(a)"),
+// padded with blanks.
 void read_formatted(std::int32_t unit, const FormatProgram& format, std::span<char> variable);
 
 // OPEN of unit `unit` on `file_name` (blank padded) with a status word ("unknown").

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "io/record.h"
+
 namespace io {
 
 struct Unit {
@@ -20,25 +22,35 @@ struct Unit {
   bool read_only = false;           // connected by an OPEN fallback: the first write is error 47
   bool truncation_pending = false;  // cut the file after the first record written
   int platform_error = 0;           // errno of the failure being reported; 0 when none
-  // (record buffer and further state: defined by the implementation)
+  bool regular_file = false;        // a disk file: a failed write is cut back to its record's start
+  RecordBuffer record;              // the output record being built
+  std::string output;               // emit_record's copy of a record with its terminator
 };
 
 // The unit of that number, connecting a console unit at its first use;
 // nullptr for a unit that is not connected.
 Unit* find_unit(std::int32_t number);
 
-// Connects `number` to an open file descriptor.
+// Connects `number` to an open file descriptor (a unit already connected
+// under that number is closed first). The descriptor now belongs to the unit
+// unless `standard_stream` is set.
 Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_stream);
 
 // Hands one record to the operating system in one write, with CR LF unless
-// `terminated` is false. Reports 47 (read-only) and 38 (refused write).
+// `terminated` is false. Reports 47 (read-only) and 38 (refused write, or
+// the cut of a pending truncation refused).
 void emit_record(Unit& unit, std::string_view text, bool terminated);
+
+// Emits the unit's own record buffer the same way (its terminator flag
+// decides the CR LF) and begins a fresh record.
+void emit_current_record(Unit& unit);
 
 // The platform error line when the unit has a recorded code, then the severe
 // diagnostic `number` with the unit's number and name.
 [[noreturn]] void report_failure(Unit& unit, unsigned number);
 
-// Closes every connected unit (standard streams stay open); a failure is 28.
+// Closes every connected unit (standard streams stay open, nothing is
+// appended); a failure is the severe diagnostic 28.
 void close_units();
 
 }  // namespace io

@@ -7,7 +7,8 @@
 //
 // Every operation is a pure function: round to nearest, ties to even, gradual
 // underflow, signed infinities on overflow, the default quiet NaN for invalid
-// operations. Nothing traps and no flag is kept. Comparisons return 1 or 0.
+// operations (its sign bit clear); a NaN operand gives that NaN back, made
+// quiet. Nothing traps and no flag is kept. Comparisons return 1 or 0.
 #pragma once
 
 #include <cstdint>

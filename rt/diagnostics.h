@@ -25,6 +25,10 @@ void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument>
 // The same for a message known to be severe, for callers that must not go on.
 [[noreturn]] void issue_severe(unsigned number, std::initializer_list<DiagnosticArgument> arguments);
 
+// The platform error line written before an I/O diagnostic: "velmar: ", the
+// platform's description of `code`, CR LF; one write, no number, no traceback.
+void issue_platform_error(int code);
+
 // Every connected unit flushed and closed; only the first call does the work.
 void close_all_units();
 

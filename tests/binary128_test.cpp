@@ -191,8 +191,10 @@ TEST(Binary128, ComparisonsAgreeWithTheOracle) {
   for (int i = 0; i < kPairsPerOperation; ++i) {
     Binary128 a, b;
     draw.pair(a, b, false);
-    if (draw.below(8) == 0) b = a;
-    if (draw.below(8) == 0) b.hi = a.hi ^ std::uint64_t{1} << 63, b.lo = a.lo;
+    if (draw.below(4) == 0) {  // a against itself or its negation: equal values, signed zeros
+      b = a;
+      if (draw.coin()) b.hi ^= std::uint64_t{1} << 63;
+    }
     const __float128 x = oracle(a), y = oracle(b);
     ASSERT_EQ(quad::eq(a, b), x == y ? 1 : 0) << show(a) << " " << show(b);
     ASSERT_EQ(quad::ne(a, b), x != y ? 1 : 0) << show(a) << " " << show(b);
@@ -216,6 +218,33 @@ TEST(Binary128, ConversionAndExponentAgreeWithTheOracle) {
     int e = 0;
     if (!is_nan(a) && field_of(a) != kMaxField) frexpq(x, &e);
     ASSERT_EQ(quad::exponent(a), e) << show(a);
+  }
+}
+
+// Divisions whose long division meets a running remainder with the same
+// leading 64 bits as the divisor, where the quotient digit estimate needs its
+// own path; constructed, since random operands reach it with odds near 2^-64.
+TEST(Binary128, DivisionWithRemainderAsHighAsTheDivisor) {
+  const uint128 pairs[][2] = {
+      {uint128{0x00004f4224035deeULL} << 64 | 0x84d91645170d280aULL,
+       uint128{0x0000753c6fc5fa4eULL} << 64 | 0x54f7e64b5af9384dULL},
+      {uint128{0x00002bcfaffb09caULL} << 64 | 0x7fc0662b727eef1fULL,
+       uint128{0x00002e4409226044ULL} << 64 | 0xfb56e613a5237d04ULL},
+      {uint128{0x000003706ba5dc96ULL} << 64 | 0x093ead2a603d1e00ULL,
+       uint128{0x0000d646feb52b86ULL} << 64 | 0x3919a190b5a21bbdULL},
+      {uint128{0x0000046f496124e9ULL} << 64 | 0x15436067635dfdb9ULL,
+       uint128{0x00007df0b2099e30ULL} << 64 | 0x32f4cbbf45192c0dULL},
+      {uint128{0x00000224709856a1ULL} << 64 | 0x751ac094e6703539ULL,
+       uint128{0x00005d06070886aaULL} << 64 | 0x07d1f001f6b71719ULL},
+      {uint128{0x000097e5e9706972ULL} << 64 | 0x250b7ab2bdc7d954ULL,
+       uint128{0x0000dfc63e782880ULL} << 64 | 0x55055b56c22cd80aULL},
+  };
+  for (const auto& pair : pairs) {
+    for (const std::uint32_t field : {kBias, 1u, 200u}) {
+      const Binary128 a = make(false, field, pair[0]);
+      const Binary128 b = make(true, kBias, pair[1]);
+      EXPECT_TRUE(agrees(quad::div(a, b), ours(oracle(a) / oracle(b)))) << show(a) << " / " << show(b);
+    }
   }
 }
 

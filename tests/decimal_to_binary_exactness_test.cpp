@@ -166,6 +166,8 @@ class Exactness : public ::testing::Test {
     const __float128 x = widened<Real>(b);
     const __float128 y = widened<Real>(neighbour);
     const __float128 ulp = y > x ? y - x : x - y;
+    // binary128 has room for the midpoint of binary32 or binary64 neighbours.
+    if constexpr (!std::is_same_v<Real, Binary128>) return printed(x + ulp / 2);
     if (x == 0) return half(printed(ulp));
     return sum(printed(x), half(printed(ulp)));
   }
@@ -203,7 +205,9 @@ TYPED_TEST(Exactness, RandomDigitsOverTheWholeRange) {
 TYPED_TEST(Exactness, NextToHalfWayPointsAndAtTheEdgesOfTheRange) {
   std::mt19937_64 rng(4);
   const std::size_t n_max = exact_digits<TypeParam>;
-  for (int i = 0; i < 200'000 && !this->HasFailure(); ++i) {
+  // Printing the exact binary128 midpoints takes most of the time.
+  const int rounds = std::is_same_v<TypeParam, Binary128> ? 120'000 : 200'000;
+  for (int i = 0; i < rounds && !this->HasFailure(); ++i) {
     const Decimal mid = this->upper_midpoint(this->random_finite(rng));
     // Fewer digits now and then: still near the midpoint for most kinds.
     const std::size_t n = i % 4 == 0 ? n_max - rng() % 8 : n_max;

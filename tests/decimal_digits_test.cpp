@@ -1,0 +1,122 @@
+// The digit layer on its own: the fast conversion against the exact
+// reference, the reference against the library on a few named values, and the
+// generated power-of-ten tables against exact powers.
+#include "io/decimal_digits.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "io/pow10_tables.h"
+#include "support/pow10_exact.h"
+
+namespace {
+
+using io::uint128;
+
+struct Digits {
+  std::string digits;
+  int exponent;
+  bool operator==(const Digits&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Digits& d) { return os << d.digits << "e" << d.exponent; }
+
+Digits fast(uint128 m, int x, int n) {
+  std::string s(n, '?');
+  const int e = io::decimal_digits(m, x, n, s.data());
+  return {s, e};
+}
+Digits reference(uint128 m, int x, int n) {
+  std::string s(n, '?');
+  const int e = io::reference_decimal_digits(m, x, n, s.data());
+  return {s, e};
+}
+
+TEST(DecimalDigits, ReferenceOnNamedValues) {
+  struct Case {
+    uint128 m;
+    int x, n;
+    Digits expected;
+  };
+  const Case cases[] = {
+      {1, 0, 1, {"1", 0}},
+      {1, 0, 5, {"10000", 0}},
+      {5, -1, 1, {"2", 0}},                  // 2.5: tie, even digit kept
+      {7, -1, 1, {"4", 0}},                  // 3.5: tie, rounded up to even
+      {15, -2, 2, {"38", 0}},                // 3.75: tie
+      {1999, 0, 3, {"200", 3}},
+      {9999, 0, 3, {"100", 4}},              // carry into a new digit
+      {99949, 0, 3, {"999", 4}},
+      {1, -1074, 17, {"49406564584124654", -324}},
+      {1, 1023, 17, {"89884656743115795", 307}},
+      {(uint128{1} << 113) - 1, 16383 - 112, 36, {"118973149535723176508575932662800702", 4932}},
+      {1, -16494, 35, {"64751751194380251109244389582276466", -4966}},
+      {3, -2, 40, {"7500000000000000000000000000000000000000", -1}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(reference(c.m, c.x, c.n), c.expected) << static_cast<unsigned long long>(c.m) << " * 2^" << c.x;
+    EXPECT_EQ(fast(c.m, c.x, c.n), c.expected) << static_cast<unsigned long long>(c.m) << " * 2^" << c.x;
+  }
+}
+
+// Every digit count from 1 to 45 (the 128-bit and 192-bit paths and the
+// fallback beyond them), over the exponents of every kind; half of the
+// significands are round numbers times a small odd factor, near ties.
+TEST(DecimalDigits, FastAgreesWithReference) {
+  std::mt19937_64 rng(7);
+  // (The reference needs about a millisecond for the widest exponents.)
+  for (int i = 0; i < 3000; ++i) {
+    const int bits = 1 + static_cast<int>(rng() % 113);
+    uint128 m = (uint128{rng()} << 64 | rng()) & ((uint128{1} << bits) - 1);
+    if (i % 2 == 1) m = (m >> (bits / 2)) * 5;
+    if (m == 0) m = 1;
+    const int x = static_cast<int>(rng() % (16383 + 16494 - 112)) - 16494;
+    const int n = 1 + static_cast<int>(rng() % 45);
+    ASSERT_EQ(fast(m, x, n), reference(m, x, n)) << "m bits " << bits << " x " << x << " n " << n;
+  }
+  // Small exponents, where exact ties are common.
+  for (int i = 0; i < 20000; ++i) {
+    const uint128 m = 1 + rng() % 100000;
+    const int x = static_cast<int>(rng() % 40) - 20;
+    const int n = 1 + static_cast<int>(rng() % 12);
+    ASSERT_EQ(fast(m, x, n), reference(m, x, n)) << static_cast<unsigned long long>(m) << " * 2^" << x << " n " << n;
+  }
+}
+
+TEST(DecimalDigits, FloorLog10Pow2) {
+  for (int x = -20000; x <= 20000; ++x) {
+    const long double exact = x * 0.301029995663981195213738894724493027L;
+    const long double f = std::floor(exact);
+    ASSERT_EQ(io::floor_log10_pow2(x), static_cast<int>(f)) << x;
+    if (x != 0) {
+      ASSERT_GT(exact - f, 1e-9L) << "too close to an integer to trust: " << x;
+    }
+  }
+}
+
+TEST(Pow10Tables, MatchExactPowers) {
+  for (int q = io::kPow10DirectMin; q <= io::kPow10DirectMax; ++q) {
+    const auto exact = test::truncated_pow10(q, 128);
+    const io::Pow10x128& t = io::kPow10Direct[q - io::kPow10DirectMin];
+    ASSERT_EQ(t.hi, exact.words[1]) << q;
+    ASSERT_EQ(t.lo, exact.words[0]) << q;
+    ASSERT_EQ(t.exponent, exact.exponent) << q;
+  }
+  for (int j = io::kPow10CoarseMin; j <= io::kPow10CoarseMax; ++j) {
+    const auto exact = test::truncated_pow10(j * io::kPow10CoarseStep, 192);
+    const io::Pow10x192& t = io::kPow10Coarse[j - io::kPow10CoarseMin];
+    ASSERT_EQ(t.w2, exact.words[2]) << j;
+    ASSERT_EQ(t.w1, exact.words[1]) << j;
+    ASSERT_EQ(t.w0, exact.words[0]) << j;
+    ASSERT_EQ(t.exponent, exact.exponent) << j;
+  }
+  for (int r = 0; r < io::kPow10CoarseStep; ++r) {
+    const auto exact = test::truncated_pow10(r, 128);
+    ASSERT_EQ(io::kPow10Fine[r].hi, exact.words[1]) << r;
+    ASSERT_EQ(io::kPow10Fine[r].lo, exact.words[0]) << r;
+    ASSERT_EQ(io::kPow10Fine[r].exponent, exact.exponent) << r;
+  }
+}
+
+}  // namespace

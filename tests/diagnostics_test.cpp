@@ -1,0 +1,145 @@
+// Diagnostics and the ends of the run, each in a real process: the exact bytes
+// on standard error and the exit status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "child_process.h"
+#include "io/statements.h"
+#include "io/unit.h"
+#include "rt/diagnostics.h"
+
+namespace {
+
+// Every line feed of the report is preceded by a carriage return.
+bool text_stream_lines(const std::string& err) {
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    if (err[i] == '\n' && (i == 0 || err[i - 1] != '\r')) return false;
+  }
+  return true;
+}
+
+TEST(Diagnostics, SevereReportEndsTheRunWithItsNumber) {
+  const struct {
+    unsigned number;
+    std::int32_t unit;
+    const char* name;
+    std::string line;
+  } cases[] = {
+      {24, -4, "CONIN$", "velmar: severe (24): end-of-file during read, unit -4, file CONIN$\r\r\n"},
+      {59, -4, "CONIN$", "velmar: severe (59): list-directed I/O syntax error, unit -4, file CONIN$\r\r\n"},
+      {98, -4, "CONIN$",
+       "velmar: severe (98): cannot allocate memory for the file buffer - out of memory, unit -4, "
+       "file CONIN$\r\r\n"},
+      {29, 1, "/no/such/dir/t-4.rez", "velmar: severe (29): file not found, unit 1, file /no/such/dir/t-4.rez\r\r\n"},
+      {30, -2147483647 - 1, "x", "velmar: severe (30): open failure, unit -2147483648, file x\r\r\n"},
+  };
+  for (const auto& c : cases) {
+    const test::ChildRun run = test::run_in_child([&] {
+      rt::issue_diagnostic(c.number, {c.unit, c.name});
+      io::write_list(-1, {"not reached"});
+    });
+    EXPECT_EQ(run.exit_status, static_cast<int>(c.number));
+    EXPECT_EQ(run.err.substr(0, c.line.size()), c.line);
+    EXPECT_TRUE(text_stream_lines(run.err)) << run.err;
+    EXPECT_EQ(run.out, "");
+  }
+}
+
+TEST(Diagnostics, ErrorSeverityReportsAndReturns) {
+  const test::ChildRun run = test::run_in_child([] {
+    rt::issue_diagnostic(200, {"control-C"});
+    io::write_list(-1, {"after"});
+  });
+  EXPECT_EQ(run.exit_status, 0);
+  const std::string line = "velmar: error (200): program aborting due to control-C event\r\r\n";
+  EXPECT_EQ(run.err.substr(0, line.size()), line);
+  EXPECT_TRUE(text_stream_lines(run.err)) << run.err;
+  EXPECT_EQ(run.out, " after\r\n");
+}
+
+TEST(Diagnostics, PlatformErrorLineComesFirstAndIsClearedOnce) {
+  const test::ChildRun run = test::run_in_child([] {
+    io::Unit& unit = *io::find_unit(-4);
+    unit.platform_error = EPIPE;
+    io::report_failure(unit, 39);
+  });
+  EXPECT_EQ(run.exit_status, 39);
+  const std::string lines =
+      "velmar: Broken pipe\r\nvelmar: severe (39): error during read, unit -4, file CONIN$\r\r\n";
+  EXPECT_EQ(run.err.substr(0, lines.size()), lines);
+}
+
+TEST(Diagnostics, ReportIsCutAt16384Bytes) {
+  const std::string long_name(20000, 'n');
+  const test::ChildRun run = test::run_in_child([&] { rt::issue_diagnostic(30, {1, long_name}); });
+  EXPECT_EQ(run.exit_status, 30);
+  EXPECT_EQ(run.err.size(), 16384u);
+  EXPECT_EQ(run.err.substr(0, 48), "velmar: severe (30): open failure, unit 1, file " );
+}
+
+TEST(Diagnostics, EndsOfTheRunThatPrintNothing) {
+  const struct {
+    const char* name;
+    void (*end)();
+    int status;
+  } cases[] = {
+      {"stop", [] { rt::stop_run(); }, 0},
+      {"end_run", [] { rt::end_run(3); }, 3},
+  };
+  for (const auto& c : cases) {
+    const test::ChildRun run = test::run_in_child([&] {
+      static const io::FormatProgram prompt = io::FormatProgram::parse("(a\\)");
+      io::WriteStatement(-1, prompt) << "left open";
+      c.end();
+    });
+    EXPECT_EQ(run.exit_status, c.status) << c.name;
+    EXPECT_EQ(run.err, "") << c.name;
+    EXPECT_EQ(run.out, "left open") << c.name;  // closing appends nothing
+  }
+}
+
+TEST(Diagnostics, OnlyTheFirstCloseAllUnitsWorks) {
+  const test::ChildRun run = test::run_in_child([] {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) _exit(99);
+    io::connect_unit(7, "seven", pipe_ends[1], false);
+    rt::close_all_units();
+    // a descriptor that reuses the number is not closed again
+    if (dup2(pipe_ends[0], pipe_ends[1]) < 0) _exit(98);
+    rt::close_all_units();
+    _exit(fcntl(pipe_ends[1], F_GETFD) == 0 ? 0 : 97);
+  });
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Diagnostics, AWriteFailingBecauseAnotherThreadEndsTheRunReportsNothing) {
+  char pattern[] = "/tmp/diagnostics-XXXXXX";
+  const int fd = mkstemp(pattern);
+  const std::string path = pattern;
+  const test::ChildRun run = test::run_in_child([&] {
+    io::connect_unit(1, path, fd, false);
+    std::atomic<bool> closed{false};
+    std::thread ending([&] {
+      rt::close_all_units();
+      closed = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      _exit(7);  // as the console-event thread ends the run
+    });
+    while (!closed) std::this_thread::yield();
+    io::write_list(1, {"too late"});  // the unit is gone: its write fails
+    _exit(99);
+  });
+  unlink(pattern);
+  EXPECT_EQ(run.exit_status, 7);
+  EXPECT_EQ(run.err, "");
+}
+
+}  // namespace
