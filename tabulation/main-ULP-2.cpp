@@ -44,7 +44,7 @@ void ASSIGN(std::span<char> variable, std::initializer_list<std::string_view> pa
   std::size_t at = 0;
   for (std::string_view part : parts) {
     const std::size_t n = std::min(part.size(), variable.size() - at);
-    std::memcpy(variable.data() + at, part.data(), n);
+    std::copy_n(part.data(), n, variable.data() + at);
     at += n;
   }
   std::fill(variable.begin() + static_cast<std::ptrdiff_t>(at), variable.end(), ' ');
