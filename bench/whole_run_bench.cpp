@@ -146,7 +146,7 @@ void WholeRun(benchmark::State& state, const std::string& kind, const std::strin
 void PeakMemory(benchmark::State& state) {
   Directory dir;
   for (auto _ : state) {
-    const Outcome short_run = run_program(dir.path, "4\nm\n1 10 1\nn\n");
+    const Outcome short_run = run_program(dir.path, "4\nm\n1 2000000 200000\nn\n");
     const Outcome long_run = run_program(dir.path, "4\nm\n1 2000000 1\nn\n");
     state.SetIterationTime(long_run.seconds);
     state.counters["peak_kib_10_rows"] = static_cast<double>(short_run.peak_kib);

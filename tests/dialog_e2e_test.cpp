@@ -114,11 +114,12 @@ TEST(DialogKind, EveryInvalidAnswerFallsBackToKindFour) {
 }
 
 TEST(DialogStop, ZeroStepsOfEitherSignStopAndNaNStepsDoNot) {
+  // "1 2/" leaves the step as it was: zero on the first range.
   struct Case {
     const char* range;
     bool stops;
   };
-  for (const Case& c : {Case{"1 2 -0", true}, Case{"1 2 0.0e5", true}, Case{"1 2 NaN", false}}) {
+  for (const Case& c : {Case{"1 2 -0", true}, Case{"1 2 0.0e5", true}, Case{"1 2/", true}, Case{"1 2 NaN", false}}) {
     for (const char* kind : {"4", "8", "16"}) {
       test::TempDir dir;
       const auto run = test::run_program(std::string(kind) + "\ns\n" + c.range + "\nn\n", {.directory = dir.path()});
