@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         // 0, negative values, four-digit exponents near 10^-990.
         GoldenCase{"kind16_edges", "16\nt\n1 1 1\ny\n0 0 1\ny\n-1 -1 1\ny\n1e-990 1e-990 1\nn\n",
                    "t-16.rez"},
+        // Twenty steps of 1.7e37 towards the largest value: the accumulated x
+        // overflows and the last row is +Infinity (E = -1, x1 = x2 = x).
+        GoldenCase{"kind4_overflow_to_infinity", "4\ninf\n1.70141161e+37 3.40282347e+38 1.70141161e+37\nn\n",
+                   "inf-4.rez"},
         // A zero step on the first range: the five header records only.
         GoldenCase{"invalid_kind_zero_step", "5\nk\n0 0 0\n", "k-4.rez"},
         // A zero step after a range: no closing line, no closing messages.
