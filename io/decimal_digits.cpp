@@ -184,14 +184,27 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+// The 8 digits of v < 10^8, as four independent pairs.
+void write8(std::uint32_t v, char* out) {
+  const std::uint32_t high = v / 10000;
+  const std::uint32_t low = v % 10000;
+  std::memcpy(out, kPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kPairs + 2 * (low % 100), 2);
+}
+
 // The `count` last decimal digits of v (leading zeros included), ending at `end`.
 char* write_u64(u64 v, int count, char* end) {
+  for (; count >= 8; count -= 8) {
+    end -= 8;
+    write8(static_cast<std::uint32_t>(v % 100000000), end);
+    v /= 100000000;
+  }
   for (; count >= 2; count -= 2) {
-    const u64 pair = v % 100;
-    v /= 100;
     end -= 2;
-    end[0] = kPairs[2 * pair];
-    end[1] = kPairs[2 * pair + 1];
+    std::memcpy(end, kPairs + 2 * (v % 100), 2);
+    v /= 100;
   }
   if (count == 1) *--end = static_cast<char>('0' + v % 10);
   return end;
@@ -266,14 +279,18 @@ int decimal_digits(uint128 significand, int exponent, int n, char* digits) {
   const int lo = floor_log10_pow2(exponent + bit_length(significand) - 1);
   const int q = n - 2 - lo;
   int e = lo + 1;
-  if (n <= kMaxDigits64 && (significand >> 64) == 0 && q >= kPow10DirectMin && q <= kPow10DirectMax) {
+  if (n <= kMaxDigits64 && (significand >> 60) == 0 && q >= kPow10DirectMin && q <= kPow10DirectMax) {
     const Pow10x128& p = kPow10Direct[q - kPow10DirectMin];
-    const u64 m[1] = {static_cast<u64>(significand)};
-    const u64 pw[2] = {p.lo, p.hi};
-    u64 product[3];
-    multiply(m, pw, product);
-    const int point = -(exponent + p.exponent);  // s = product * 2^-point; point >= 72
-    if (round_scaled(bits_at(product, point), bits_at(product, point - 64), n, e, digits)) return e;
+    const auto m = static_cast<u64>(significand);
+    // product = m * (hi, lo) in three words; s = product * 2^-point. With
+    // 1 <= m < 2^60 and 2^-3.4 < s < 2^61: 66 < point < 192.
+    const uint128 low = uint128{m} * p.lo;
+    const uint128 high = uint128{m} * p.hi + static_cast<u64>(low >> 64);
+    const int point = -(exponent + p.exponent);
+    const auto N = static_cast<u64>(high >> (point - 64));
+    const auto f = static_cast<u64>(point >= 128 ? high >> (point - 128)
+                                                 : (high << 64 | static_cast<u64>(low)) >> (point - 64));
+    if (round_scaled(N, f, n, e, digits)) return e;
   } else if (n <= kMaxDigits128 && q >= kPow10CoarseMin * kPow10CoarseStep &&
              q < (kPow10CoarseMax + 1) * kPow10CoarseStep) {
     u64 pw[3];

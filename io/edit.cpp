@@ -125,6 +125,8 @@ bool edit_finite(std::span<char> field, const RealEditing& e, const BinaryValue&
 
 template <class Real>
 bool edit_real(std::span<char> field, const RealEditing& e, const Real& value) {
+  // No value has room in a field narrower than its d digits (nor with a negative d).
+  const bool impossible = e.d < 0 || static_cast<std::size_t>(e.d) >= field.size();
   const BinaryValue v = unpack(value);
   switch (v.kind) {
     case BinaryValue::Class::nan:
@@ -132,8 +134,9 @@ bool edit_real(std::span<char> field, const RealEditing& e, const Real& value) {
     case BinaryValue::Class::infinity:
       return edit_special(field, v.negative ? "-Infinity" : "Infinity");
     case BinaryValue::Class::zero:
-      return edit_zero(field, e);
+      return impossible ? asterisks(field) : edit_zero(field, e);
     case BinaryValue::Class::finite:
+      if (impossible) return asterisks(field);
       break;
   }
   return edit_finite(field, e, v);

@@ -59,7 +59,8 @@ InputFailure RecordReader::next_record(std::string_view& record) {
   const StreamKind kind = stream_kind(fd_);
   std::size_t scanned = 0;
   for (;;) {
-    if (const void* lf = std::memchr(buffer_.get() + scanned, '\n', size_ - scanned)) {
+    const void* lf = size_ > scanned ? std::memchr(buffer_.get() + scanned, '\n', size_ - scanned) : nullptr;
+    if (lf != nullptr) {
       const std::size_t end = static_cast<const char*>(lf) - buffer_.get();
       const std::size_t beyond = size_ - (end + 1);
       if (kind == StreamKind::regular_file && beyond != 0 &&

@@ -15,7 +15,7 @@ namespace io {
 
 class RecordBuffer {
  public:
-  RecordBuffer() { text_.reserve(initial_capacity); }
+  RecordBuffer() { text_.reserve(initial_capacity + 2); }
 
   // A fresh record: nothing written, position at column 1, terminator flag clear.
   void begin() {
@@ -46,6 +46,13 @@ class RecordBuffer {
   // "\": the record is emitted without its terminator.
   void set_unterminated() { unterminated_ = true; }
   bool unterminated() const { return unterminated_; }
+
+  // The record as it goes out: its text, then CR LF unless "\" was met. The
+  // record is done with; begin() starts the next one.
+  std::string_view finish() {
+    if (!unterminated_) text_.append("\r\n");
+    return text_;
+  }
 
   std::size_t position() const { return position_; }  // columns before the current one
   std::string_view text() const { return text_; }

@@ -30,11 +30,11 @@ constexpr std::int32_t console_input_unit = -4;
 // A variable format expression of the writing routine, called when the walk reaches it.
 using VariableExpression = std::function<std::int32_t()>;
 
-// One formatted WRITE statement: values are passed one by one and edited as
-// the walk reaches their descriptors; end() completes the walk and emits the
-// last record.
 struct Unit;
 
+// One formatted WRITE statement: values are passed one by one and edited as
+// the walk reaches their descriptors; end() completes the walk and emits the
+// last record. A unit that is not connected is error 30.
 class WriteStatement {
  public:
   // At most max_variables expressions; the statement keeps its own copies.
@@ -71,14 +71,22 @@ class WriteStatement {
 // List-directed WRITE of character values (none: a record holding one blank).
 void write_list(std::int32_t unit, std::initializer_list<std::string_view> values);
 
-// Internal WRITE of one integer into a character variable (errors 66, 27).
+// Internal WRITE of one integer into a character variable, blank padded
+// (errors 66, 27, reported as unit 0, file "internal file").
 void write_internal(std::span<char> variable, const FormatProgram& format, std::int32_t value);
 
+// READ from the console input unit -4 (io/list_input.h has the rules). Each
+// statement starts with a new record of standard input; a failure (24 end of
+// input, 39 refused read, 59 syntax, 64 conversion, 98 out of memory) ends the
+// run, and elements filled before it keep their new values.
+//
 // List-directed READ: each item is one element to fill, in order.
 using InputItem = std::variant<std::int32_t*, float*, double*, quad::Binary128*, std::span<char>>;
 void read_list(std::int32_t unit, std::initializer_list<InputItem> items);
 
-// Formatted READ with "(a)" or "(a1)" into one character variable.
+// Formatted READ with "(a)" or "(a1)" into one character variable: the
+// first w characters of the record (w = the variable's length for "(a)"),
+// padded with blanks.
 void read_formatted(std::int32_t unit, const FormatProgram& format, std::span<char> variable);
 
 // OPEN of unit `unit` on `file_name` (blank padded) with a status word ("unknown").

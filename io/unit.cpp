@@ -61,7 +61,7 @@ Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_
   Unit* slot = nullptr;
   for (Unit& unit : unit_table()) {
     if (connected(unit) && unit.number == number) {
-      if (!unit.standard_stream) close(unit.fd);
+      if (!unit.standard_stream && unit.fd != fd) close(unit.fd);
       unit.fd = -1;
     }
     if (slot == nullptr && !connected(unit)) slot = &unit;
@@ -78,29 +78,26 @@ Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_
   slot->platform_error = 0;
   slot->regular_file = is_regular_file(fd);
   slot->record.begin();
-  slot->output.reserve(136);
   slot->fd = fd;
   return *slot;
 }
 
-void emit_record(Unit& unit, std::string_view text, bool terminated) {
+namespace {
+
+// One record, terminator included, in one write(); a short write goes on
+// with the rest.
+void write_record(Unit& unit, std::string_view bytes) {
   if (unit.read_only) report_failure(unit, 47);
-  // Text and terminator side by side, so that the record is one write().
-  if (terminated) {
-    unit.output.assign(text);
-    unit.output.append("\r\n");
-    text = unit.output;
-  }
   std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(unit.fd, text.data() + written, text.size() - written);
+  while (written < bytes.size()) {
+    const ssize_t n = ::write(unit.fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       unit.platform_error = n < 0 ? errno : ENOSPC;
       mend_after_failed_write(unit, written);
       report_failure(unit, 38);
     }
-    written += static_cast<std::size_t>(n);  // a short write: the rest goes next
+    written += static_cast<std::size_t>(n);
   }
   if (unit.truncation_pending) {
     // Whatever an earlier file of this name held beyond the first record goes.
@@ -111,6 +108,24 @@ void emit_record(Unit& unit, std::string_view text, bool terminated) {
       report_failure(unit, 38);
     }
   }
+}
+
+}  // namespace
+
+void emit_record(Unit& unit, std::string_view text, bool terminated) {
+  if (!terminated) {
+    write_record(unit, text);
+    return;
+  }
+  std::string& bytes = unit.output;
+  bytes.assign(text);
+  bytes.append("\r\n");
+  write_record(unit, bytes);
+}
+
+void emit_current_record(Unit& unit) {
+  write_record(unit, unit.record.finish());
+  unit.record.begin();
 }
 
 void report_failure(Unit& unit, unsigned number) {

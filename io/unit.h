@@ -24,7 +24,7 @@ struct Unit {
   int platform_error = 0;           // errno of the failure being reported; 0 when none
   bool regular_file = false;        // a disk file: a failed write is cut back to its record's start
   RecordBuffer record;              // the output record being built
-  std::string output;               // a record with its terminator, as handed to the system
+  std::string output;               // emit_record's copy of a record with its terminator
 };
 
 // The unit of that number, connecting a console unit at its first use;
@@ -40,6 +40,10 @@ Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_
 // `terminated` is false. Reports 47 (read-only) and 38 (refused write, or
 // the cut of a pending truncation refused).
 void emit_record(Unit& unit, std::string_view text, bool terminated);
+
+// Emits the unit's own record buffer the same way (its terminator flag
+// decides the CR LF) and begins a fresh record.
+void emit_current_record(Unit& unit);
 
 // The platform error line when the unit has a recorded code, then the severe
 // diagnostic `number` with the unit's number and name.

@@ -21,10 +21,6 @@ Unit& unit_for_writing(std::int32_t number) {
   return *unit;
 }
 
-void emit(Unit& unit) {
-  emit_record(unit, unit.record.text(), !unit.record.unterminated());
-  unit.record.begin();
-}
 
 }  // namespace
 
@@ -39,9 +35,9 @@ struct UnitSink {
   }
   void tab(std::int32_t column) { unit.record.tab(column); }
   void literal(std::string_view text) { unit.record.put(text); }
-  void slash() { emit(unit); }
+  void slash() { emit_current_record(unit); }
   void backslash() { unit.record.set_unterminated(); }
-  void reversion() { emit(unit); }
+  void reversion() { emit_current_record(unit); }
   [[noreturn]] void fail(unsigned number) { report_failure(unit, number); }
 
   // The data descriptor for the next value, which must be of `kind` (or of
@@ -108,7 +104,7 @@ void WriteStatement::end() {
   ended_ = true;
   UnitSink sink{*this, *unit_};
   walk_.next(sink, false);
-  emit(*unit_);
+  emit_current_record(*unit_);
 }
 
 void write_list(std::int32_t unit_number, std::initializer_list<std::string_view> values) {
@@ -120,12 +116,12 @@ void write_list(std::int32_t unit_number, std::initializer_list<std::string_view
   for (const std::string_view value : values) {
     // A value that would run past the line goes to a line of its own.
     if (record.text().size() > 1 && record.text().size() + value.size() > line_length) {
-      emit(unit);
+      emit_current_record(unit);
       record.put(" ");
     }
     record.put(value);
   }
-  emit(unit);
+  emit_current_record(unit);
 }
 
 namespace {

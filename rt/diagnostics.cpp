@@ -9,8 +9,10 @@
 #include <cstddef>
 #include <new>
 #include <string>
+#include <thread>
 #include <variant>
 
+#include "io/key_wait.h"
 #include "io/unit.h"
 #include "rt/messages.h"
 #include "rt/traceback.h"
@@ -22,7 +24,17 @@ namespace {
 // Set by the first close_all_units: the diagnostic context is gone, so no
 // later report carries a traceback block.
 std::atomic<bool> units_closing{false};
+std::atomic<std::thread::id> closing_thread{};
 std::atomic<bool> stop_under_way{false};
+
+// Once one thread has begun to end the run, a failure that another thread
+// meets (a write to a unit just closed under it) is a consequence of that end,
+// not a fault of its own: it reports nothing and waits for the process to go.
+void yield_to_the_ending_thread() {
+  if (units_closing.load() && closing_thread.load() != std::this_thread::get_id()) {
+    for (;;) pause();
+  }
+}
 
 // One report, assembled whole before its single write; what does not fit is cut.
 class Report {
@@ -123,6 +135,7 @@ void append_traceback_block(Report& report) {
 }  // namespace
 
 void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument> arguments) {
+  yield_to_the_ending_thread();
   const Message* message = find_message(number);
   const Severity severity = message != nullptr ? message->severity : Severity::severe;
   Report report;
@@ -144,6 +157,7 @@ void issue_severe(unsigned number, std::initializer_list<DiagnosticArgument> arg
 }
 
 void issue_platform_error(int code) {
+  yield_to_the_ending_thread();
   char buffer[256];
   Report line;
   line.append("velmar: ");
@@ -153,12 +167,19 @@ void issue_platform_error(int code) {
 }
 
 void close_all_units() {
-  if (units_closing.exchange(true)) return;
+  if (units_closing.exchange(true)) {
+    yield_to_the_ending_thread();  // a second end on another thread leaves the end to the first
+    return;
+  }
+  closing_thread.store(std::this_thread::get_id());
+  io::restore_terminal();
+  release_diagnostic_context();
   io::close_units();
 }
 
 void end_run(int status) {
   close_all_units();
+  yield_to_the_ending_thread();  // the first end of the run sets the exit status
   _exit(status);
 }
 

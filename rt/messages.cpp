@@ -33,6 +33,11 @@ constexpr std::array messages{
     Message{105, severe,
             "there is no data-edit-descriptor to match a data-item in the I/O list, unit %d, "
             "file %s"},
+    Message{150, severe, "processor fault - invalid memory access"},
+    Message{151, severe, "processor fault - stack overflow"},
+    Message{152, severe, "processor fault - bus error"},
+    Message{153, severe, "processor fault - arithmetic trap"},
+    Message{154, severe, "processor fault - illegal instruction"},
     Message{200, error, "program aborting due to %s event"},
 };
 

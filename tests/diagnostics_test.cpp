@@ -4,8 +4,11 @@
 
 #include <fcntl.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "child_process.h"
 #include "io/statements.h"
@@ -114,6 +117,28 @@ TEST(Diagnostics, OnlyTheFirstCloseAllUnitsWorks) {
     _exit(fcntl(pipe_ends[1], F_GETFD) == 0 ? 0 : 97);
   });
   EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Diagnostics, AWriteFailingBecauseAnotherThreadEndsTheRunReportsNothing) {
+  char pattern[] = "/tmp/diagnostics-XXXXXX";
+  const int fd = mkstemp(pattern);
+  const std::string path = pattern;
+  const test::ChildRun run = test::run_in_child([&] {
+    io::connect_unit(1, path, fd, false);
+    std::atomic<bool> closed{false};
+    std::thread ending([&] {
+      rt::close_all_units();
+      closed = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      _exit(7);  // as the console-event thread ends the run
+    });
+    while (!closed) std::this_thread::yield();
+    io::write_list(1, {"too late"});  // the unit is gone: its write fails
+    _exit(99);
+  });
+  unlink(pattern);
+  EXPECT_EQ(run.exit_status, 7);
   EXPECT_EQ(run.err, "");
 }
 

@@ -185,4 +185,28 @@ TEST(EditExactness, Binary128D40_34SecondHalf) {
   std::printf("binary128: %d values compared\n", compared);
 }
 
+// Every digit count from 1 to 61: past 19 digits binary32 and binary64 take
+// the 192-bit path, past 38 the exact reference.
+template <class Real>
+int run_any_digit_count(int count, unsigned seed) {
+  using F = quad::RealFormat<Real>;
+  using L = quad::RealLayout<Real>;
+  Checker<Real> c;
+  std::mt19937_64 rng(seed);
+  while (c.compared < count) {
+    const auto b = static_cast<typename F::Bits>(uint128{rng()} << 64 | rng());
+    if ((b & L::exponent_mask) == L::exponent_mask || (b & ~L::sign_mask) == 0) continue;
+    c.check(F::from_bits(b), static_cast<int>(rng() % 61));
+  }
+  EXPECT_EQ(c.mismatches, 0);
+  return c.compared;
+}
+
+TEST(EditExactness, AnyDigitCount) {
+  // (Beyond 38 digits a wide binary128 exponent costs the reference about a millisecond.)
+  const int compared = run_any_digit_count<float>(30000, 5) + run_any_digit_count<double>(30000, 6) +
+                       run_any_digit_count<Binary128>(5000, 7);
+  RecordProperty("compared", compared);
+}
+
 }  // namespace

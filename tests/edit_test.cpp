@@ -156,6 +156,8 @@ TEST(EditE, ScaleFactors) {
   EXPECT_EQ(edit(20, 8, 9, 0.5), blanks(6) + "500000000.E-09") << "k = d + 1: no digit after the point";
   EXPECT_EQ(edit(8, 0, 1, 2.5), "  2.E+00") << "E8.0, tie to even";
   EXPECT_EQ(edit(8, 0, 0, 2.5), stars(8)) << "E8.0 with k = 0 has no digit to show";
+  EXPECT_EQ(edit(8, -1, 1, 2.5), stars(8)) << "a negative d";
+  EXPECT_EQ(edit(8, -1, 1, 0.0), stars(8)) << "a negative d";
   EXPECT_EQ(edit(45, 36, 0, b128(-kMax128), 'D'), " -0.118973149535723176508575932662800702+4933");
   EXPECT_EQ(edit(45, 36, -5, b128(kMax128), 'D'), "  0.000001189731495357231765085759326628+4938");
 }

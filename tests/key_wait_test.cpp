@@ -7,11 +7,13 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -79,6 +81,7 @@ TerminalRun run_in_terminal(const std::function<void()>& waiting_process, const 
   if (leader < 0) throw std::runtime_error("forkpty");
   if (leader == 0) {
     close(report_pipe[0]);
+    signal(SIGINT, SIG_IGN);  // the interrupt key is meant for the waiting process only
     termios before{}, after{};
     tcgetattr(0, &before);
     const pid_t waiting = fork();
@@ -186,6 +189,42 @@ TEST(KeyWaitTypedAhead, KeyTypedBeforeTheWaitEndsItAtOnce) {
   ASSERT_TRUE(run.reported);
   EXPECT_EQ(run.report.exit_status, 0);
   EXPECT_EQ(std::string(run.report.pending), "q");
+  EXPECT_TRUE(run.report.settings_kept);
+}
+
+// The whole program on a terminal, with its answers from a file: the wait
+// still asks the terminal for its key.
+TerminalRun run_program_in_terminal(const std::string& key) {
+  test::TempDir dir;
+  const std::string answers = (dir.path() / "answers").string();
+  { std::ofstream(answers) << "4\nt\n1 1 1\nn\n"; }
+  return run_in_terminal(
+      [&] {
+        const int in = open(answers.c_str(), O_RDONLY);
+        if (in < 0 || dup2(in, 0) < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
+        signal(SIGINT, SIG_DFL);
+        execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+      },
+      "Apasa orice tasta", key, false, 500ms);
+}
+
+TEST(KeyWaitOfTheProgram, RunEndsOnlyAfterAKeyAndLeavesItPending) {
+  const TerminalRun run = run_program_in_terminal("x");
+  ASSERT_TRUE(run.reported) << run.screen;
+  EXPECT_FALSE(run.ended_before_key);
+  EXPECT_EQ(run.report.exit_status, 0);
+  EXPECT_TRUE(run.report.settings_kept);
+  EXPECT_EQ(std::string(run.report.pending), "x");
+  EXPECT_LT(run.report.cpu_microseconds, 250000) << "the wait kept a processor busy";
+}
+
+TEST(KeyWaitOfTheProgram, InterruptKeyEndsTheRunWithTheTerminalGivenBack) {
+  const TerminalRun run = run_program_in_terminal("\x03");
+  ASSERT_TRUE(run.reported) << run.screen;
+  EXPECT_FALSE(run.ended_before_key);
+  EXPECT_EQ(run.report.exit_status, 0);
+  EXPECT_NE(run.screen.find("velmar: error (200): program aborting due to control-C event"),
+            std::string::npos) << run.screen;
   EXPECT_TRUE(run.report.settings_kept);
 }
 

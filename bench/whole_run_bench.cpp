@@ -1,0 +1,172 @@
+// Whole runs of the program on large ranges, against a floor: a process that
+// makes the same writes (one write per record, the same bytes) into a fresh
+// file. The program makes one write per record by design, so the floor is
+// the limit; the ratio program / floor is what counts (goals: 1.05 for kinds
+// 4 and 8, 1.15 for kind 16). Peak memory is compared for a range of ten
+// rows and one of two million: it must not grow with the range.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Directory {
+  fs::path path;
+  Directory() {
+    std::string pattern = (fs::temp_directory_path() / "ulp-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
+    path = pattern;
+  }
+  ~Directory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+struct Outcome {
+  double seconds = 0;
+  long peak_kib = 0;  // ru_maxrss of the child
+};
+
+// Runs `child` in a process of its own (no controlling terminal, so the key
+// wait ends at once) and measures it from fork to its end.
+template <class Child>
+Outcome measure(Child child) {
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    setsid();
+    child();
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  Outcome o;
+  o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  o.peak_kib = usage.ru_maxrss;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("child failed");
+  return o;
+}
+
+Outcome run_program(const fs::path& dir, const std::string& input) {
+  const fs::path in = dir / "answers";
+  { std::ofstream(in, std::ios::binary) << input; }
+  return measure([&] {
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int fd_in = open(in.c_str(), O_RDONLY);
+    const int fd_null = open("/dev/null", O_WRONLY);
+    dup2(fd_in, 0);
+    dup2(fd_null, 1);
+    dup2(fd_null, 2);
+    execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+  });
+}
+
+// The records of a results file as the program writes them: one write per
+// record, and the x1 part of a comparison line ("  x1 >x", left open) as a
+// write of its own.
+struct Records {
+  std::string bytes;
+  std::vector<std::size_t> ends;
+};
+
+Records split_records(const std::string& file) {
+  Records r{file, {}};
+  std::size_t at = 0;
+  while (at < file.size()) {
+    std::size_t end = file.find("\r\n", at);
+    end = end == std::string::npos ? file.size() : end + 2;
+    if (file.compare(at, 5, "  x1 ") == 0 && end - at > 7) r.ends.push_back(at + 7);
+    r.ends.push_back(end);
+    at = end;
+  }
+  return r;
+}
+
+Outcome run_floor(const fs::path& file, const Records& records) {
+  return measure([&] {
+    const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) _exit(1);
+    std::size_t begin = 0;
+    for (const std::size_t end : records.ends) {
+      if (write(fd, records.bytes.data() + begin, end - begin) != static_cast<ssize_t>(end - begin)) _exit(1);
+      begin = end;
+    }
+    close(fd);
+    _exit(0);
+  });
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// One whole run of `kind` over `range`, three times each for the program and
+// the floor, alternating; the best of each makes the ratio.
+void WholeRun(benchmark::State& state, const std::string& kind, const std::string& range) {
+  Directory dir;
+  const std::string input = kind + "\nb\n" + range + "\nn\n";
+  const fs::path results = dir.path / ("b-" + kind + ".rez");
+  for (auto _ : state) {
+    double best_program = 1e300, best_floor = 1e300;
+    Records records;
+    for (int round = 0; round < 3; ++round) {
+      best_program = std::min(best_program, run_program(dir.path, input).seconds);
+      if (round == 0) records = split_records(read_file(results));
+      best_floor = std::min(best_floor, run_floor(dir.path / "floor.rez", records).seconds);
+    }
+    state.SetIterationTime(best_program);
+    state.counters["program_s"] = best_program;
+    state.counters["floor_s"] = best_floor;
+    state.counters["ratio"] = best_program / best_floor;
+    state.counters["records"] = static_cast<double>(records.ends.size());
+  }
+}
+
+void PeakMemory(benchmark::State& state) {
+  Directory dir;
+  for (auto _ : state) {
+    const Outcome short_run = run_program(dir.path, "4\nm\n1 10 1\nn\n");
+    const Outcome long_run = run_program(dir.path, "4\nm\n1 2000000 1\nn\n");
+    state.SetIterationTime(long_run.seconds);
+    state.counters["peak_kib_10_rows"] = static_cast<double>(short_run.peak_kib);
+    state.counters["peak_kib_2M_rows"] = static_cast<double>(long_run.peak_kib);
+    state.counters["growth_kib"] = static_cast<double>(long_run.peak_kib - short_run.peak_kib);
+  }
+}
+
+}  // namespace
+
+BENCHMARK_CAPTURE(WholeRun, kind4_million_rows, std::string("4"), std::string("1 1000000 1"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeRun, kind8_million_rows, std::string("8"), std::string("1 1000000 1"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeRun, kind16_near_one, std::string("16"),
+                  std::string("1 1.00000000000000000000000000006 2e-34"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(WholeRun, kind16_near_1e-990, std::string("16"),
+                  std::string("1e-990 1.00000000000000000000000000003e-990 1e-1024"))
+    ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+BENCHMARK(PeakMemory)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,146 @@
+#include "tabulation/Print_Ulp-3.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/format_program.h"
+#include "io/statements.h"
+#include "tabulation/comparison_labels.h"
+#include "tabulation/ulp48160.h"
+#include "tabulation/width.h"
+
+namespace {
+
+constexpr std::int32_t RESULTS_UNIT = 1;
+
+// The arithmetic of a range in its own kind: binary32 and binary64 by the
+// processor, one rounding per operation; binary128 in software.
+float ADD(const float& a, const float& b) { return a + b; }
+double ADD(const double& a, const double& b) { return a + b; }
+quad::Binary128 ADD(const quad::Binary128& a, const quad::Binary128& b) { return quad::add(a, b); }
+float SUB(const float& a, const float& b) { return a - b; }
+double SUB(const double& a, const double& b) { return a - b; }
+quad::Binary128 SUB(const quad::Binary128& a, const quad::Binary128& b) { return quad::sub(a, b); }
+float DIV(const float& a, const float& b) { return a / b; }
+double DIV(const double& a, const double& b) { return a / b; }
+quad::Binary128 DIV(const quad::Binary128& a, const quad::Binary128& b) { return quad::div(a, b); }
+bool EQ(const float& a, const float& b) { return a == b; }
+bool EQ(const double& a, const double& b) { return a == b; }
+bool EQ(const quad::Binary128& a, const quad::Binary128& b) { return quad::eq(a, b) != 0; }
+bool NE(const float& a, const float& b) { return a != b; }
+bool NE(const double& a, const double& b) { return a != b; }
+bool NE(const quad::Binary128& a, const quad::Binary128& b) { return quad::ne(a, b) != 0; }
+bool GT(const float& a, const float& b) { return a > b; }
+bool GT(const double& a, const double& b) { return a > b; }
+bool GT(const quad::Binary128& a, const quad::Binary128& b) { return quad::gt(a, b) != 0; }
+
+// Half an ULP: u * 0.5 for the processor's kinds (0.5f keeps binary32 in
+// binary32), the division u / 2 for binary128. Exact but where u is the
+// smallest subnormal, which ties to 0.
+float HALF(const float& u) { return u * 0.5f; }
+double HALF(const double& u) { return u * 0.5; }
+quad::Binary128 HALF(const quad::Binary128& u) {
+  static const quad::Binary128 two = quad::from_words(0, 0, 0, 0x40000000);
+  return quad::div(u, two);
+}
+
+// Truncation toward zero to a 32-bit integer; -2^31 for a NaN, an infinity or
+// a value whose truncation lies outside the 32-bit range. The test is made
+// before the conversion, which would be undefined for such values.
+template <class Real>
+std::int32_t TRUNCATE(const Real& q) {
+  const double value = q;  // exact for binary32 and binary64
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+std::int32_t TRUNCATE(const quad::Binary128& q) { return quad::to_int32(q); }
+
+float ULP(const float& x) { return ULP4(x); }
+double ULP(const double& x) { return ULP8(x); }
+quad::Binary128 ULP(const quad::Binary128& x) { return ULP16(x); }
+
+// What tells the three tables apart: their formats, parsed once.
+struct TableFormats {
+  io::FormatProgram header;  // " x", "EXPONENT", "ULP(x)"
+  io::FormatProgram marker;  // the line of hyphens
+  io::FormatProgram row;     // x, E (width w), ULP(x)
+  io::FormatProgram x2;      // the comparison text and x2
+};
+
+// The comparison texts, made of the labels that the dialog filled.
+struct ComparisonTexts {
+  io::FormatProgram x1_format = io::FormatProgram::parse("(t3,a, \\)");
+  std::string x2_equal = std::string(";  ").append(LABEL(X2_EQUAL));
+  std::string x2_greater = std::string(";  ").append(LABEL(X2_GREATER)).append("!   x2 =");
+};
+
+const ComparisonTexts& COMPARISON_TEXTS() {
+  static const ComparisonTexts texts;
+  return texts;
+}
+
+// One range of any kind: the three entry points differ only in their kind and formats.
+template <class Real>
+void PRINT_ULP(const Real (&range)[3], const TableFormats& formats) {
+  const ComparisonTexts& texts = COMPARISON_TEXTS();
+  io::write_list(RESULTS_UNIT, {});
+  io::WriteStatement(RESULTS_UNIT, formats.header) << " x" << "EXPONENT" << "ULP(x)";
+
+  Real previous_ulp{};
+  const std::int32_t row_count = TRUNCATE(DIV(ADD(SUB(range[1], range[0]), range[2]), range[2]));
+  Real x = range[0];
+  const Real step = range[2];
+  if (row_count <= 0) return;
+
+  for (std::int32_t row = 1; row <= row_count; ++row) {
+    const Real u = ULP(x);
+    const Real x1 = ADD(x, u);
+    const Real x2 = ADD(x, HALF(u));
+    if (NE(u, previous_ulp)) io::WriteStatement(RESULTS_UNIT, formats.marker).end();
+
+    const std::int32_t E = row_exponent(x);
+    const std::int32_t w = WIDTH(E);
+    io::WriteStatement(RESULTS_UNIT, formats.row, {[&w] { return w; }}) << x << E << u;
+    io::write_list(RESULTS_UNIT, {});
+
+    // The x1 part leaves its record open; the x2 part continues that line, or
+    // (when x2 is unordered with x) nothing does until the next output.
+    const COMPARISON_LABEL x1_label = GT(x1, x) ? X1_GREATER : EQ(x1, x) ? X1_EQUAL : X1_LESS;
+    io::WriteStatement(RESULTS_UNIT, texts.x1_format) << LABEL(x1_label);
+    if (EQ(x2, x)) {
+      io::write_list(RESULTS_UNIT, {texts.x2_equal});
+    } else if (GT(x2, x)) {
+      io::WriteStatement(RESULTS_UNIT, formats.x2) << texts.x2_greater << x2;
+    }
+
+    previous_ulp = u;
+    x = ADD(x, step);
+  }
+}
+
+}  // namespace
+
+void PRINT_ULP4(const float (&range)[3]) {
+  static const TableFormats formats{
+      io::FormatProgram::parse("(t3,a, t19,a, t33,a)"), io::FormatProgram::parse("(45('-'))"),
+      io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)"),
+      io::FormatProgram::parse("(a, 1pE14.7)")};
+  PRINT_ULP(range, formats);
+}
+
+void PRINT_ULP8(const double (&range)[3]) {
+  static const TableFormats formats{
+      io::FormatProgram::parse("(t3,a, t26,a, t39,a)"), io::FormatProgram::parse("(61('-'))"),
+      io::FormatProgram::parse("(/, 1pE24.16, t29, I<w>, t38, 1pE23.16)"),
+      io::FormatProgram::parse("(a, 1pE23.16)")};
+  PRINT_ULP(range, formats);
+}
+
+void PRINT_ULP16(const quad::Binary128 (&range)[3]) {
+  static const TableFormats formats{
+      io::FormatProgram::parse("(t3,a, t40,a, t50,a)"), io::FormatProgram::parse("(89('-'))"),
+      io::FormatProgram::parse("(/, 1pD40.34, t44, I<w>, t50, 1pD40.34)"),
+      io::FormatProgram::parse("(a, 1pD40.34)")};
+  PRINT_ULP(range, formats);
+}

@@ -1,0 +1,174 @@
+// The whole program as a user runs it: answers on standard input, the
+// console output and the results file compared byte for byte with golden
+// files (tests/golden/<case>.out and .rez, records ended by CR LF).
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/run_program.h"
+
+namespace {
+
+std::string golden(const std::string& name) {
+  std::ifstream in(std::string(ULP_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
+  EXPECT_TRUE(in) << "missing golden file " << name;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The bytes of a line with CR, LF and other control bytes made visible.
+std::string visible(const std::string& line) {
+  std::string v;
+  for (unsigned char c : line) {
+    if (c == '\r') v += "\\r";
+    else if (c == '\n') v += "\\n";
+    else if (c < 32) v += "\\x" + std::to_string(c);
+    else v += static_cast<char>(c);
+  }
+  return v;
+}
+
+// Empty when equal; otherwise the first line that differs, both ways.
+std::string difference(const std::string& expected, const std::string& actual) {
+  if (expected == actual) return "";
+  std::istringstream e(expected), a(actual);
+  std::string el, al;
+  for (int line = 1;; ++line) {
+    const bool more_e = static_cast<bool>(std::getline(e, el));
+    const bool more_a = static_cast<bool>(std::getline(a, al));
+    if (!more_e && !more_a) return "the files differ only in their final line break";
+    if (el != al || more_e != more_a) {
+      return "line " + std::to_string(line) + ":\n  expected |" + (more_e ? visible(el) : "<end>") +
+             "|\n  actual   |" + (more_a ? visible(al) : "<end>") + "|";
+    }
+  }
+}
+
+struct GoldenCase {
+  const char* name;         // golden files <name>.out and <name>.rez
+  std::string input;        // the answers, as typed
+  std::string results_file; // the file the run leaves
+};
+
+void PrintTo(const GoldenCase& c, std::ostream* os) { *os << c.name; }
+
+class GoldenRun : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(GoldenRun, ConsoleAndResultsFileMatch) {
+  const GoldenCase& c = GetParam();
+  for (const auto input_kind : {test::InputKind::file, test::InputKind::pipe}) {
+    test::TempDir dir;
+    const auto run = test::run_program(c.input, {.directory = dir.path(), .input_kind = input_kind});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(difference(golden(std::string(c.name) + ".out"), run.out), "") << "console";
+    EXPECT_EQ(difference(golden(std::string(c.name) + ".rez"), dir.read(c.results_file)), "")
+        << c.results_file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, GoldenRun,
+    testing::Values(
+        // Kind 4, one range 1 to 2 by 0.5, declined: the 22-line table.
+        GoldenCase{"worked_example", "4\nt\n1 2 0.5\nn\n", "t-4.rez"},
+        // x = 0; x2 rounding up; a subnormal (no marker: its ULP is 0); the
+        // largest finite value (x1 and x2 overflow); x = -1; 0 to 1 by 0.1
+        // accumulated (the last row is 1.0000001); a negative step; a step of
+        // the wrong sign and a row count beyond 2^31 (no rows); the answers
+        // y, Y, yes, Yes continue and an empty line ends.
+        GoldenCase{"kind4_edges",
+                   "4\nedges\n0 0 1\ny\n1.0000001 1.0000001 1\nY\n1e-40 1e-40 1\nyes\n"
+                   "3.4028235e38 3.4028235e38 1\nYes\n-1 -1 1\ny\n0 1 0.1\ny\n2 1 -0.5\ny\n"
+                   "1 2 -1\ny\n0 3e9 1\n\n",
+                   "edges-4.rez"},
+        // x = 1; the ULP of 0 with its three-digit exponent; the smallest
+        // subnormal; x2 rounding up.
+        GoldenCase{"kind8_edges",
+                   "8\ne8\n1 1 1\ny\n0 0 1\ny\n4.9406564584124654e-324 4.9406564584124654e-324 1\ny\n"
+                   "1.0000000000000002 1.0000000000000002 1\nn\n",
+                   "e8-8.rez"},
+        // The two-character kind text; x = 1; the asterisk fields: the ULP of
+        // 0, negative values, four-digit exponents near 10^-990.
+        GoldenCase{"kind16_edges", "16\nt\n1 1 1\ny\n0 0 1\ny\n-1 -1 1\ny\n1e-990 1e-990 1\nn\n",
+                   "t-16.rez"},
+        // A zero step on the first range: the five header records only.
+        GoldenCase{"invalid_kind_zero_step", "5\nk\n0 0 0\n", "k-4.rez"},
+        // A zero step after a range: no closing line, no closing messages.
+        GoldenCase{"zero_step_after_range", "4\nz\n1 1 1\ny\n5 6 0\n", "z-4.rez"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DialogKind, EveryInvalidAnswerFallsBackToKindFour) {
+  // A slash alone gives no value at all: the kind starts at 0 and is invalid too.
+  for (const char* answer : {"0", "-4", "7", "/"}) {
+    test::TempDir dir;
+    const auto run = test::run_program(std::string(answer) + "\nk\n0 0 0\n", {.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << answer;
+    EXPECT_EQ(difference(golden("invalid_kind_zero_step.out"), run.out), "") << answer;
+    EXPECT_EQ(difference(golden("invalid_kind_zero_step.rez"), dir.read("k-4.rez")), "") << answer;
+  }
+}
+
+TEST(DialogStop, ZeroStepsOfEitherSignStopAndNaNStepsDoNot) {
+  struct Case {
+    const char* range;
+    bool stops;
+  };
+  for (const Case& c : {Case{"1 2 -0", true}, Case{"1 2 0.0e5", true}, Case{"1 2 NaN", false}}) {
+    for (const char* kind : {"4", "8", "16"}) {
+      test::TempDir dir;
+      const auto run = test::run_program(std::string(kind) + "\ns\n" + c.range + "\nn\n", {.directory = dir.path()});
+      EXPECT_EQ(run.exit_status, 0);
+      EXPECT_EQ(run.out.find("Apasa orice tasta") == std::string::npos, c.stops) << c.range << " kind " << kind;
+    }
+  }
+}
+
+struct NameCase {
+  const char* what;
+  std::string base_name;  // as typed
+  std::string on_disk;    // the file the open creates
+  std::string shown;      // the name in the closing message
+};
+
+TEST(DialogFileName, BaseNameToResultsFile) {
+  const std::string dir100(100, 'd');
+  const NameCase cases[] = {
+      {"empty", "", "-4.rez", "-4.rez"},
+      // The open drops leading blanks; the closing message keeps them.
+      {"blank padded", "  t   ", "t-4.rez", "  t-4.rez"},
+      // 252 characters: the name has 258, the open uses its first 256.
+      {"long", dir100 + "/" + std::string(151, 'n'), dir100 + "/" + std::string(151, 'n') + "-4.r",
+       dir100 + "/" + std::string(151, 'n') + "-4.rez"},
+      // 300 characters: the base name keeps 260 and the suffix is lost.
+      {"too long", dir100 + "/" + std::string(199, 'n'), dir100 + "/" + std::string(155, 'n'),
+       dir100 + "/" + std::string(159, 'n')},
+  };
+  for (const NameCase& c : cases) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.path() / dir100);
+    const auto run = test::run_program("4\n" + c.base_name + "\n1 1 1\nn\n", {.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << c.what << ": " << run.err;
+    const std::string ending = "\r\nFisier de rezultate: " + c.shown + "\r\n\r\nApasa orice tasta\r\n";
+    EXPECT_TRUE(run.out.ends_with(ending)) << c.what << ": " << visible(run.out);
+    EXPECT_TRUE(std::filesystem::is_regular_file(dir.path() / c.on_disk)) << c.what;
+    EXPECT_TRUE(dir.read(c.on_disk).starts_with(" Format: x =s*2^E*Semnificand\r\n")) << c.what;
+  }
+}
+
+TEST(DialogRanges, EarlierValuesStayWhenAnAnswerLeavesThemOut) {
+  // The second answer gives only xStart: xEnd and xStep stay 2 and 1, so the
+  // range is 0 to 2 by 1 and not a stop.
+  test::TempDir dir;
+  const auto run = test::run_program("4\nr\n1 2 1\ny\n0/\nn\n", {.directory = dir.path()});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  const std::string file = dir.read("r-4.rez");
+  for (const char* row : {"   0.0000000E+00     -126", "   1.0000000E+00     0", "   2.0000000E+00     1"})
+    EXPECT_NE(file.find(row), std::string::npos) << row;
+}
+
+}  // namespace
