@@ -1,0 +1,416 @@
+// The runtime seen from outside: the real program run as a user would, with
+// the results file in a directory of its own, standard input from a file or a
+// pipe, real signals and real resource limits.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string range_prompt = " Input xStart, xEnd (0=stop), xStep: ";
+// The error stream writes every line feed as CR LF.
+const std::string traceback_header =
+    "Image              PC        Routine            Line        Source             \r\n";
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The first line of the standard error stream, without its line end.
+std::string first_line(const std::string& text) {
+  return text.substr(0, text.find_first_of("\r\n"));
+}
+
+// True when `file` consists of whole records: every line ends with CR LF,
+// except that the file may end in a comparison line that the tabulation had
+// left open ("  x1 >x" and the like); never in part of a record.
+bool holds_whole_records(const std::string& file) {
+  const auto end = file.rfind("\r\n");
+  const std::string tail = end == std::string::npos ? file : file.substr(end + 2);
+  return tail.empty() || tail == "  x1 >x" || tail == "  x1 =x" || tail == "  x1 <x";
+}
+
+// The program running in the background, its standard input a pipe that the
+// test writes to when it likes.
+class Background {
+ public:
+  Background(const fs::path& directory, std::function<void()> in_child = {}) {
+    int feed[2];
+    if (pipe(feed) != 0) throw std::runtime_error("pipe failed");
+    out_ = streams_.path() / "stdout";
+    err_ = streams_.path() / "stderr";
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (chdir(directory.c_str()) != 0 || out < 0 || err < 0) _exit(126);
+      dup2(feed[0], 0);
+      dup2(out, 1);
+      dup2(err, 2);
+      close(feed[1]);
+      setsid();
+      if (in_child) in_child();
+      execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(feed[0]);
+    input_ = feed[1];
+    signal(SIGPIPE, SIG_IGN);
+  }
+  ~Background() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (input_ >= 0) close(input_);
+  }
+
+  void type(const std::string& text) { ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size())); }
+  void end_input() {
+    close(input_);
+    input_ = -1;
+  }
+
+  // Waits (at most ten seconds) until `done` holds.
+  bool wait_until(const std::function<bool()>& done) {
+    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+      if (done()) return true;
+      std::this_thread::sleep_for(2ms);
+    }
+    return false;
+  }
+  bool wait_for_output(const std::string& text) {
+    return wait_until([&] { return read_file(out_).find(text) != std::string::npos; });
+  }
+  void send(int signal_number) { kill(pid_, signal_number); }
+
+  test::Run finish() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    test::Run run;
+    run.out = read_file(out_);
+    run.err = read_file(err_);
+    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+    return run;
+  }
+
+ private:
+  test::TempDir streams_;
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// The permission cases need a user to whom permissions apply: as root, the
+// program runs as nobody in a directory it may enter but not write.
+bool as_root() { return geteuid() == 0; }
+void become_nobody() {
+  if (!as_root()) return;
+  if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 || setresuid(65534, 65534, 65534) != 0)
+    _exit(125);
+}
+
+// A run that stops at its zero step after one range: header, one block.
+const std::string one_range_then_stop = "4\nt\n1 2 0.5\ny\n0 0 0\n";
+
+// Others may enter the directory and read in it, not write.
+void make_readable_to_all(const fs::path& path) {
+  fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+}
+
+TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
+  test::TempDir dir;
+  make_readable_to_all(dir.path());
+  const std::string long_base(300, 'a');
+  const struct {
+    const char* what;
+    std::string base;
+    bool unprivileged;
+    int number;
+    std::string text;
+    std::string file;  // the name in the diagnostic
+  } cases[] = {
+      {"missing directory", "nodir/t", false, 29, "file not found", (dir.path() / "nodir/t-4.rez").string()},
+      {"name component too long", long_base, false, 43, "file name specification error", std::string(256, 'a')},
+      {"directory not writable", "t", true, 9, "permission to access file denied", (dir.path() / "t-4.rez").string()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto run = test::run_program(
+        "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr});
+    EXPECT_EQ(run.exit_status, c.number);
+    EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
+                                       ", unit 1, file " + c.file);
+    EXPECT_NE(run.err.find(traceback_header), std::string::npos);
+  }
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+// The open takes the first 256 characters of the name and drops its leading
+// blanks; the console message keeps the name as the dialog built it.
+TEST(ResultsFile, OpenUsesThePreparedName) {
+  const struct {
+    const char* what;
+    std::string base;
+    std::string file;
+  } cases[] = {
+      {"leading blanks", "  t", "t-4.rez"},
+      {"cut at 256 characters", "sub/" + std::string(250, 'b'), "sub/" + std::string(250, 'b') + "-4"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    fs::create_directory(dir.path() / "sub");
+    const auto run = test::run_program("4\n" + c.base + "\n1 2 0.5\ny\n0 0 0\n", {.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(read_file(dir.path() / c.file).substr(0, 31), " Format: x =s*2^E*Semnificand\r\n");
+  }
+}
+
+TEST(ResultsFile, ReadOnlyFileEndsTheRunAtTheFirstWriteAndStaysUnchanged) {
+  test::TempDir dir;
+  make_readable_to_all(dir.path());
+  const std::string old = "an earlier file\r\nof two records\r\n";
+  write_file(dir.path() / "t-4.rez", old);
+  fs::permissions(dir.path() / "t-4.rez", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+  const auto run = test::run_program(one_range_then_stop, {.directory = dir.path(), .in_child = become_nobody});
+  EXPECT_EQ(run.exit_status, 47);
+  EXPECT_EQ(first_line(run.err),
+            "velmar: severe (47): write to READONLY file, unit 1, file " + (dir.path() / "t-4.rez").string());
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"), old);
+}
+
+TEST(ResultsFile, LongerEarlierFileIsReplacedByExactlyThisRunsRecords) {
+  test::TempDir fresh, used;
+  const auto reference = test::run_program(one_range_then_stop, {.directory = fresh.path()});
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+  const std::string expected = read_file(fresh.path() / "t-4.rez");
+  ASSERT_FALSE(expected.empty());
+
+  write_file(used.path() / "t-4.rez", std::string(3 * expected.size(), 'z') + "\r\n");
+  const auto run = test::run_program(one_range_then_stop, {.directory = used.path()});
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(read_file(used.path() / "t-4.rez"), expected);
+}
+
+TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
+  test::TempDir dir;
+  Background first(dir.path());
+  first.type("4\nt\n");
+  ASSERT_TRUE(first.wait_for_output(range_prompt));
+  const std::string header = read_file(dir.path() / "t-4.rez");
+
+  const auto second = test::run_program(one_range_then_stop, {.directory = dir.path()});
+  EXPECT_EQ(second.exit_status, 47);
+  EXPECT_EQ(first_line(second.err),
+            "velmar: severe (47): write to READONLY file, unit 1, file " + (dir.path() / "t-4.rez").string());
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"), header);
+
+  first.type("0 0 0\n");
+  EXPECT_EQ(first.finish().exit_status, 0);
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"), header);
+}
+
+// A write refused for the file size limit: the platform's own line, then 38;
+// the file ends with a whole record.
+TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
+  test::TempDir fresh, limited;
+  const std::string input = "8\nt\n1 2 0.0625\ny\n0 0 0\n";
+  const auto reference = test::run_program(input, {.directory = fresh.path()});
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+  const std::string full = read_file(fresh.path() / "t-8.rez");
+  constexpr rlim_t limit = 700;
+  ASSERT_GT(full.size(), limit);
+
+  const auto run = test::run_program(input, {.directory = limited.path(), .in_child = [] {
+                                               signal(SIGXFSZ, SIG_IGN);
+                                               const rlimit size{limit, limit};
+                                               setrlimit(RLIMIT_FSIZE, &size);
+                                             }});
+  EXPECT_EQ(run.exit_status, 38);
+  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EFBIG));
+  const std::string rest = run.err.substr(run.err.find('\n') + 1);
+  EXPECT_EQ(first_line(rest),
+            "velmar: severe (38): error during write, unit 1, file " + (limited.path() / "t-8.rez").string());
+  const std::string file = read_file(limited.path() / "t-8.rez");
+  EXPECT_LE(file.size(), limit);
+  EXPECT_EQ(full.substr(0, file.size()), file);
+  EXPECT_TRUE(holds_whole_records(file)) << file;
+}
+
+// End of input at the range prompt: 24 with a traceback whose rows show the
+// main program at its range read, and the runtime's frames as "Unknown".
+TEST(Diagnostics, EndOfInputShowsTheMainProgramAtItsReadInTheTraceback) {
+  test::TempDir dir;
+  const auto run = test::run_program("4\nt\n", {.directory = dir.path()});
+  EXPECT_EQ(run.exit_status, 24);
+  EXPECT_EQ(first_line(run.err), "velmar: severe (24): end-of-file during read, unit -4, file CONIN$");
+  const auto block = run.err.find(traceback_header);
+  ASSERT_NE(block, std::string::npos) << run.err;
+
+  // Each row: module (17), PC (16 hex digits), routine (17), line (10), source.
+  std::istringstream rows(run.err.substr(block + traceback_header.size()));
+  std::string row;
+  int main_program_line = 0, unknown_rows = 0;
+  while (std::getline(rows, row) && !row.empty()) {
+    ASSERT_EQ(row.back(), '\r');
+    row.pop_back();
+    ASSERT_GE(row.size(), 17u + 2 + 16 + 2 + 17 + 2 + 10 + 2) << row;
+    const std::string routine = row.substr(37, 17), line = row.substr(56, 10), source = row.substr(68);
+    if (routine == "MAIN_ULP         ") {
+      EXPECT_EQ(source, "main-ULP-2.cpp");
+      main_program_line = std::stoi(line);
+    }
+    if (routine == "Unknown          " && line == "   Unknown" && source == "Unknown") ++unknown_rows;
+  }
+  EXPECT_GT(unknown_rows, 0);
+  // The row names the line of the range read: after the range prompt in the
+  // source, a line that reads.
+  std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/main-ULP-2.cpp");
+  std::string text;
+  int number = 0, prompt_line = 0;
+  std::string read_line;
+  while (std::getline(source, text)) {
+    ++number;
+    if (text.find("Input xStart") != std::string::npos) prompt_line = number;
+    if (number == main_program_line) read_line = text;
+  }
+  EXPECT_GT(main_program_line, prompt_line);
+  EXPECT_NE(read_line.find("read"), std::string::npos) << "line " << main_program_line << ": " << read_line;
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez").substr(0, 31), " Format: x =s*2^E*Semnificand\r\n");
+}
+
+// The console events: the message, the exit status, and a results file of
+// whole records, whether the program waits at a prompt or tabulates.
+TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
+  const struct {
+    int signal;
+    const char* word;
+    int status;
+  } events[] = {{SIGINT, "control-C", 0}, {SIGQUIT, "control-BREAK", 1}, {SIGHUP, "window-CLOSE", 2}};
+  for (const auto& e : events) {
+    for (const bool tabulating : {false, true}) {
+      SCOPED_TRACE(std::string(e.word) + (tabulating ? " while tabulating" : " at the prompt"));
+      test::TempDir dir;
+      Background program(dir.path());
+      program.type("8\nt\n");
+      ASSERT_TRUE(program.wait_for_output(range_prompt));
+      if (tabulating) {
+        program.type("1 2e9 1\n");  // far more rows than the test waits for
+        ASSERT_TRUE(program.wait_until([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
+      }
+      program.send(e.signal);
+      const auto run = program.finish();
+      EXPECT_EQ(run.exit_status, e.status);
+      EXPECT_EQ(first_line(run.err), std::string("velmar: error (200): program aborting due to ") + e.word + " event");
+      EXPECT_NE(run.err.find(traceback_header), std::string::npos);
+      const std::string file = read_file(dir.path() / "t-8.rez");
+      EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
+    }
+  }
+}
+
+TEST(StartUp, CommandLineArgumentsChangeNothing) {
+  test::TempDir plain, with_arguments;
+  const auto reference = test::run_program(one_range_then_stop, {.directory = plain.path()});
+  const auto run = test::run_program(
+      one_range_then_stop,
+      {.directory = with_arguments.path(), .arguments = {"-h", "--kind=8", "two words", "t-8.rez", ""}});
+  EXPECT_EQ(reference.exit_status, 0);
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, reference.out);
+  EXPECT_EQ(run.err, reference.err);
+  EXPECT_EQ(read_file(with_arguments.path() / "t-4.rez"), read_file(plain.path() / "t-4.rez"));
+}
+
+// Whatever the program wrote to its terminal so far (waits up to 10 ms).
+std::string drain(int master) {
+  std::string text;
+  pollfd p{master, POLLIN, 0};
+  char buffer[4096];
+  while (poll(&p, 1, 10) > 0) {
+    const ssize_t n = read(master, buffer, sizeof buffer);
+    if (n <= 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+// A console event while the key wait has the terminal in its own mode: the
+// report, the exit status, and the terminal's settings given back.
+TEST(ConsoleEvents, EndDuringTheKeyWaitGivesTheTerminalBack) {
+  test::TempDir dir;
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  termios before{};
+  ASSERT_EQ(tcgetattr(master, &before), 0);
+  ASSERT_TRUE(before.c_lflag & ICANON);
+  const std::string answers = "4\nt\n1 2 0.5\nn\n";
+  ASSERT_EQ(write(master, answers.data(), answers.size()), ssize_t(answers.size()));
+
+  std::string screen;
+  termios during{};
+  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+    screen += drain(master);
+    if (screen.find("Apasa orice tasta") != std::string::npos && tcgetattr(master, &during) == 0 &&
+        !(during.c_lflag & ICANON))
+      break;
+  }
+  ASSERT_FALSE(during.c_lflag & ICANON) << screen;
+
+  kill(pid, SIGINT);
+  int status = 0;
+  for (auto until = std::chrono::steady_clock::now() + 10s;
+       waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until;)
+    screen += drain(master);
+  screen += drain(master);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(screen.find("velmar: error (200): program aborting due to control-C event"), std::string::npos) << screen;
+  termios after{};
+  ASSERT_EQ(tcgetattr(master, &after), 0);
+  EXPECT_EQ(after.c_lflag, before.c_lflag);
+  EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
+  close(master);
+}
+
+}  // namespace
