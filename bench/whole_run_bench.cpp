@@ -17,6 +17,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <benchmark/benchmark.h>
@@ -143,15 +144,28 @@ void WholeRun(benchmark::State& state, const std::string& kind, const std::strin
   }
 }
 
+// The peak of a run varies by a few pages from run to run (the C library's
+// and the loader's own), so each length takes the lowest of three runs.
 void PeakMemory(benchmark::State& state) {
   Directory dir;
+  const auto lowest_peak = [&](const std::string& input) {
+    long lowest = -1;
+    double seconds = 0;
+    for (int round = 0; round < 3; ++round) {
+      const Outcome o = run_program(dir.path, input);
+      if (lowest < 0 || o.peak_kib < lowest) lowest = o.peak_kib;
+      seconds = o.seconds;
+    }
+    return std::pair{lowest, seconds};
+  };
   for (auto _ : state) {
-    const Outcome short_run = run_program(dir.path, "4\nm\n1 2000000 200000\nn\n");
-    const Outcome long_run = run_program(dir.path, "4\nm\n1 2000000 1\nn\n");
-    state.SetIterationTime(long_run.seconds);
-    state.counters["peak_kib_10_rows"] = static_cast<double>(short_run.peak_kib);
-    state.counters["peak_kib_2M_rows"] = static_cast<double>(long_run.peak_kib);
-    state.counters["growth_kib"] = static_cast<double>(long_run.peak_kib - short_run.peak_kib);
+    // Ten rows and two million over the same span of values.
+    const auto [short_peak, short_seconds] = lowest_peak("4\nm\n1 2000000 200000\nn\n");
+    const auto [long_peak, long_seconds] = lowest_peak("4\nm\n1 2000000 1\nn\n");
+    state.SetIterationTime(long_seconds);
+    state.counters["peak_kib_10_rows"] = static_cast<double>(short_peak);
+    state.counters["peak_kib_2M_rows"] = static_cast<double>(long_peak);
+    state.counters["growth_kib"] = static_cast<double>(long_peak - short_peak);
   }
 }
 
