@@ -80,9 +80,12 @@ const ComparisonTexts& COMPARISON_TEXTS() {
   return texts;
 }
 
-// One range of any kind: the three entry points differ only in their kind and formats.
+// One range of any kind: the three entry points differ only in their kind and
+// formats. Inlined into each of them, so that a traceback from a table shows
+// the entry point of its kind (below the rows of this body) with the line of
+// the statement that failed.
 template <class Real>
-void PRINT_ULP(const Real (&range)[3], const TableFormats& formats) {
+[[gnu::always_inline]] inline void PRINT_ULP(const Real (&range)[3], const TableFormats& formats) {
   const ComparisonTexts& texts = COMPARISON_TEXTS();
   io::write_list(RESULTS_UNIT, {});
   io::WriteStatement(RESULTS_UNIT, formats.header) << " x" << "EXPONENT" << "ULP(x)";

@@ -1,6 +1,9 @@
 // The whole program as a user runs it: answers on standard input, the
 // console output and the results file compared byte for byte with golden
 // files (tests/golden/<case>.out and .rez, records ended by CR LF).
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -174,6 +177,32 @@ TEST(DialogRanges, EarlierValuesStayWhenAnAnswerLeavesThemOut) {
   const std::string file = dir.read("r-4.rez");
   for (const char* row : {"   0.0000000E+00     -126", "   1.0000000E+00     0", "   2.0000000E+00     1"})
     EXPECT_NE(file.find(row), std::string::npos) << row;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DialogTraceback, WriteFailureInATableNamesTheRoutinesOfTheKind) {
+  // A file size limit makes a write of the table fail part way: the
+  // traceback shows the tabulation routine of the kind above the dialog.
+  for (const char* kind : {"4", "8", "16"}) {
+    test::TempDir dir;
+    const auto run = test::run_program(std::string(kind) + "\nbig\n1 100 1\nn\n",
+                                       {.directory = dir.path(), .in_child = [] {
+                                          signal(SIGXFSZ, SIG_IGN);
+                                          const rlimit limit{1024, 1024};
+                                          setrlimit(RLIMIT_FSIZE, &limit);
+                                        }});
+    EXPECT_EQ(run.exit_status, 38) << kind;
+    const std::string routine = std::string("PRINT_ULP") + kind;
+    const auto tabulation = run.err.find(" " + routine + " ");
+    const auto dialog = run.err.find(" MAIN_ULP ");
+    EXPECT_NE(tabulation, std::string::npos) << run.err;
+    EXPECT_NE(dialog, std::string::npos) << run.err;
+    EXPECT_LT(tabulation, dialog) << "innermost first";
+    EXPECT_NE(run.err.find("Print_Ulp-3.cpp"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
