@@ -179,19 +179,16 @@ TEST(DialogRanges, EarlierValuesStayWhenAnAnswerLeavesThemOut) {
     EXPECT_NE(file.find(row), std::string::npos) << row;
 }
 
-}  // namespace
-
-namespace {
-
 TEST(DialogTraceback, WriteFailureInATableNamesTheRoutinesOfTheKind) {
-  // A file size limit makes a write of the table fail part way: the
+  // A file size limit makes a write of the table fail part way (the limit
+  // leaves room for the report on the error stream, a file here too): the
   // traceback shows the tabulation routine of the kind above the dialog.
   for (const char* kind : {"4", "8", "16"}) {
     test::TempDir dir;
-    const auto run = test::run_program(std::string(kind) + "\nbig\n1 100 1\nn\n",
+    const auto run = test::run_program(std::string(kind) + "\nbig\n1 1000 1\nn\n",
                                        {.directory = dir.path(), .in_child = [] {
                                           signal(SIGXFSZ, SIG_IGN);
-                                          const rlimit limit{1024, 1024};
+                                          const rlimit limit{8192, 8192};
                                           setrlimit(RLIMIT_FSIZE, &limit);
                                         }});
     EXPECT_EQ(run.exit_status, 38) << kind;
