@@ -132,8 +132,11 @@ void WholeRun(benchmark::State& state, const std::string& kind, const std::strin
     double best_program = 1e300, best_floor = 1e300;
     Records records;
     for (int round = 0; round < 3; ++round) {
+      // Both write a fresh file: no run pays for cutting the file of the one before.
+      if (round > 0) fs::remove(results);
       best_program = std::min(best_program, run_program(dir.path, input).seconds);
       if (round == 0) records = split_records(read_file(results));
+      fs::remove(dir.path / "floor.rez");
       best_floor = std::min(best_floor, run_floor(dir.path / "floor.rez", records).seconds);
     }
     state.SetIterationTime(best_program);
