@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -84,13 +85,21 @@ Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_
 
 namespace {
 
+// write(2) as a direct system call. The record write is never a cancellation
+// point of ours, and the C library's cancellation bookkeeping, which it does
+// for every write once the process has a second thread (the console-event
+// thread), costs a measurable share of a record's write.
+ssize_t write_bytes(int fd, const char* bytes, std::size_t count) {
+  return syscall(SYS_write, fd, bytes, count);
+}
+
 // One record, terminator included, in one write(); a short write goes on
 // with the rest.
 void write_record(Unit& unit, std::string_view bytes) {
   if (unit.read_only) report_failure(unit, 47);
   std::size_t written = 0;
   while (written < bytes.size()) {
-    const ssize_t n = ::write(unit.fd, bytes.data() + written, bytes.size() - written);
+    const ssize_t n = write_bytes(unit.fd, bytes.data() + written, bytes.size() - written);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       unit.platform_error = n < 0 ? errno : ENOSPC;
