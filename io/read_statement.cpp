@@ -2,7 +2,6 @@
 // descriptor through one RecordReader, and a failed read is reported on the
 // unit, with the platform's error code recorded first when there is one.
 #include <cstddef>
-#include <cstdlib>
 #include <optional>
 #include <span>
 
@@ -10,6 +9,7 @@
 #include "io/list_input.h"
 #include "io/statements.h"
 #include "io/unit.h"
+#include "rt/diagnostics.h"
 
 namespace io {
 namespace {
@@ -23,10 +23,11 @@ RecordReader& reader_of(const Unit& unit) {
 }
 
 // The program reads only the console input unit, which connects itself at
-// its first use.
+// its first use; a unit that is not connected is an open failure, as for a
+// WRITE.
 Unit& input_unit(std::int32_t number) {
   Unit* unit = find_unit(number);
-  if (unit == nullptr) std::abort();
+  if (unit == nullptr) rt::issue_severe(30, {number, std::string_view()});
   return *unit;
 }
 

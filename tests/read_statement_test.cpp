@@ -97,6 +97,12 @@ TEST(ReadStatementDeathTest, BadInputEndsTheRunWithItsMessage) {
       "^velmar: Bad file descriptor.*velmar: severe \\(39\\): error during read, unit -4, file CONIN\\$");
 }
 
+TEST(ReadStatementDeathTest, AUnitThatIsNotConnectedIsAnOpenFailure) {
+  std::int32_t value = 0;
+  EXPECT_EXIT(io::read_list(7, {&value}), testing::ExitedWithCode(30),
+              "^velmar: severe \\(30\\): open failure, unit 7, file \r");
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define ULP_ADDRESS_SANITIZER 1
 #elif defined(__has_feature)
