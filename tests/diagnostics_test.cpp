@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "io/statements.h"
 #include "io/unit.h"
 #include "rt/diagnostics.h"

@@ -14,7 +14,7 @@
 #include <map>
 #include <string>
 
-#include "child_process.h"
+#include "support/child_process.h"
 #include "io/statements.h"
 #include "io/unit.h"
 #include "rt/diagnostics.h"
