@@ -66,10 +66,11 @@ class RecordBuffer {
   static constexpr std::size_t initial_capacity = 132;
   static constexpr std::size_t terminator_size = 2;
 
-  // The text now runs to column `end` (> size_): the columns skipped are blank.
+  // The text now runs to column `end` (> size_). The columns a tab skipped
+  // past the old end are blank; the field itself is the caller's to fill.
   void lengthen(std::size_t end) {
     if (end > capacity_) grow(end);
-    std::memset(bytes_.get() + size_, ' ', end - size_);
+    if (position_ > size_) std::memset(bytes_.get() + size_, ' ', position_ - size_);
     size_ = end;
   }
 
