@@ -147,7 +147,7 @@ class FormatWalk {
   bool reversion_has_data_;
   std::int32_t index_ = 0;
   std::int32_t reversion_ = 0;
-  std::array<OpenGroup, max_groups> groups_{};
+  std::array<OpenGroup, max_groups> groups_;  // [0, depth_) hold the open groups
   int depth_ = 0;
   std::int32_t scale_ = 0;
   bool data_met_ = false;
