@@ -84,11 +84,11 @@ bool edit_finite(std::span<char> field, const RealEditing& e, const BinaryValue&
   // of that range fits.
   const int top_bit = v.exponent + bit_length(v.significand) - 1;
   const int lo = floor_log10_pow2(top_bit);
-  int guess = 0;  // the narrowest exponent field among them
-  for (int ex = lo; ex <= lo + 2; ++ex) {
-    const int ew = exponent_width(ex + 1 - k);
-    if (ew != 0 && (guess == 0 || ew < guess)) guess = ew;
-  }
+  // The narrowest exponent field among them is that of the printed exponent
+  // of least magnitude in [lo + 1 - k, lo + 3 - k]: a field never narrows as
+  // the magnitude grows.
+  const int least = lo + 1 - k > 0 ? lo + 1 - k : lo + 3 - k < 0 ? k - 3 - lo : 0;
+  const int guess = exponent_width(least);
   if (guess == 0 || mantissa + guess > w) return asterisks(field);
 
   // The digits end where the exponent field begins; with the narrowest

@@ -5,21 +5,24 @@
 // any before it.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
-#include <string>
 #include <string_view>
+#include <utility>
 
 namespace io {
 
 class RecordBuffer {
  public:
-  RecordBuffer() { text_.reserve(initial_capacity + 2); }
+  RecordBuffer() : bytes_(new char[initial_capacity + terminator_size]), capacity_(initial_capacity) {}
 
   // A fresh record: nothing written, position at column 1, terminator flag clear.
   void begin() {
-    text_.clear();
+    size_ = 0;
     position_ = 0;
     unterminated_ = false;
   }
@@ -29,15 +32,15 @@ class RecordBuffer {
   std::span<char> field(std::size_t width) {
     if (width == 0) return {};
     const std::size_t end = position_ + width;
-    if (end > text_.size()) text_.resize(end, ' ');
-    std::span<char> columns(text_.data() + position_, width);
+    if (end > size_) lengthen(end);
+    std::span<char> columns(bytes_.get() + position_, width);
     position_ = end;
     return columns;
   }
 
   void put(std::string_view text) {
     const std::span<char> columns = field(text.size());
-    text.copy(columns.data(), columns.size());
+    if (!text.empty()) std::memcpy(columns.data(), text.data(), text.size());
   }
 
   // Tn: the next character goes to column n (n >= 1).
@@ -47,19 +50,41 @@ class RecordBuffer {
   void set_unterminated() { unterminated_ = true; }
   bool unterminated() const { return unterminated_; }
 
-  // The record as it goes out: its text, then CR LF unless "\" was met. The
-  // record is done with; begin() starts the next one.
+  // The record as it goes out: its text, then CR LF unless "\" was met, in
+  // the buffer itself (there is always room for the terminator). The record
+  // is done with; begin() starts the next one.
   std::string_view finish() {
-    if (!unterminated_) text_.append("\r\n");
-    return text_;
+    if (unterminated_) return {bytes_.get(), size_};
+    std::memcpy(bytes_.get() + size_, "\r\n", terminator_size);
+    return {bytes_.get(), size_ + terminator_size};
   }
 
   std::size_t position() const { return position_; }  // columns before the current one
-  std::string_view text() const { return text_; }
+  std::string_view text() const { return {bytes_.get(), size_}; }
 
  private:
   static constexpr std::size_t initial_capacity = 132;
-  std::string text_;  // columns 1 .. highest written
+  static constexpr std::size_t terminator_size = 2;
+
+  // The text now runs to column `end` (> size_). The columns a tab skipped
+  // past the old end are blank; the field itself is the caller's to fill.
+  void lengthen(std::size_t end) {
+    if (end > capacity_) grow(end);
+    if (position_ > size_) std::memset(bytes_.get() + size_, ' ', position_ - size_);
+    size_ = end;
+  }
+
+  void grow(std::size_t end) {
+    const std::size_t capacity = std::max(end, 2 * capacity_);
+    std::unique_ptr<char[]> bytes(new char[capacity + terminator_size]);
+    std::memcpy(bytes.get(), bytes_.get(), size_);
+    bytes_ = std::move(bytes);
+    capacity_ = capacity;
+  }
+
+  std::unique_ptr<char[]> bytes_;  // columns 1 .. highest written, then room for CR LF
+  std::size_t capacity_;           // columns the buffer holds before it must grow
+  std::size_t size_ = 0;           // columns 1 .. highest written
   std::size_t position_ = 0;
   bool unterminated_ = false;
 };

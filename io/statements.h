@@ -12,10 +12,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <initializer_list>
+#include <new>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "io/format_program.h"
@@ -27,8 +28,40 @@ namespace io {
 constexpr std::int32_t console_output_unit = -1;
 constexpr std::int32_t console_input_unit = -4;
 
-// A variable format expression of the writing routine, called when the walk reaches it.
-using VariableExpression = std::function<std::int32_t()>;
+// A variable format expression of the writing routine, called when the walk
+// reaches it: a small callable (a lambda that captures a few references, as
+// [&w] { return w; }) held by value in the expression itself. Holding it needs
+// neither the heap nor a copy routine, so a statement binds its expressions
+// for the price of a few stores, and keeps them valid for as long as it lives
+// whatever happens to the caller's temporaries.
+class VariableExpression {
+ public:
+  VariableExpression() = default;
+
+  template <class Callable>
+    requires(!std::is_same_v<std::remove_cvref_t<Callable>, VariableExpression> &&
+             std::is_invocable_r_v<std::int32_t, const Callable&>)
+  VariableExpression(const Callable& callable) : call_(&call<Callable>) {  // NOLINT: implicit by design
+    static_assert(std::is_trivially_copyable_v<Callable> && std::is_trivially_destructible_v<Callable>,
+                  "a variable format expression captures by reference or plain values");
+    static_assert(sizeof(Callable) <= capacity && alignof(Callable) <= alignof(void*),
+                  "a variable format expression captures at most a few references");
+    ::new (static_cast<void*>(storage_)) Callable(callable);
+  }
+
+  std::int32_t operator()() const { return call_(storage_); }
+
+ private:
+  static constexpr std::size_t capacity = 2 * sizeof(void*);
+
+  template <class Callable>
+  static std::int32_t call(const unsigned char* storage) {
+    return (*std::launder(reinterpret_cast<const Callable*>(storage)))();
+  }
+
+  alignas(void*) unsigned char storage_[capacity] = {};
+  std::int32_t (*call_)(const unsigned char*) = nullptr;
+};
 
 struct Unit;
 
