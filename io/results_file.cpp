@@ -74,11 +74,23 @@ bool equal_ignoring_case(std::string_view status, std::string_view word) {
 bool access_denied(int error) { return error == EACCES || error == EPERM || error == EROFS; }
 bool sharing_conflict(int error) { return error == EWOULDBLOCK || error == ETXTBSY || error == EBUSY; }
 
+// A descriptor above the standard streams. A process started with one of them
+// closed gets its number back from open(); the file would then also receive
+// what goes to that stream (the diagnostics, for a closed standard error).
+int above_standard_streams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
 // Opens `name` (created when missing, kept when present) and takes the lock
 // that excludes other writers: exclusive for a writer, shared for a reader.
 // Returns the descriptor, or -1 with errno set.
 int open_shared(const std::string& name, int access, bool lock) {
-  const int fd = open(name.c_str(), access | O_CREAT | O_CLOEXEC, 0666);
+  const int fd = above_standard_streams(open(name.c_str(), access | O_CREAT | O_CLOEXEC, 0666));
   if (fd < 0 || !lock) return fd;
   if (flock(fd, (access == O_RDWR ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return fd;
   const int error = errno;

@@ -272,6 +272,16 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   EXPECT_TRUE(holds_whole_records(file)) << file;
 }
 
+// A run started with its standard error closed: the results file never takes
+// that descriptor, so the diagnostic that ends the run does not land in it.
+TEST(ResultsFile, HoldsOnlyItsRecordsWhenStandardErrorIsClosed) {
+  test::TempDir dir;
+  const auto run = test::run_program("4\nt\n", {.directory = dir.path(), .in_child = [] { close(STDERR_FILENO); }});
+  EXPECT_EQ(run.exit_status, 24);
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"),
+            " Format: x =s*2^E*Semnificand\r\n \r\n ULP =2^(E+1-P)\r\n x1 =x +ULP(x)\r\n x2 =x +ULP(x)/2.\r\n");
+}
+
 // End of input at the range prompt: 24 with a traceback whose rows show the
 // main program at its range read, and the runtime's frames as "Unknown".
 TEST(Diagnostics, EndOfInputShowsTheMainProgramAtItsReadInTheTraceback) {
