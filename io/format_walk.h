@@ -40,70 +40,77 @@ class FormatWalk {
       evaluate_field(sink, *current_);
       return current_;
     }
+    // The position is kept in a local while the sink acts: the sink's calls
+    // cannot touch it there, so it stays in a register through the loop.
+    std::int32_t index = index_;
     for (;;) {
-      const FormatEntry& e = entries_[index_];
+      const FormatEntry& e = entries_[index];
       switch (e.kind) {
         case EntryKind::group_begin: {
           const std::int32_t count = evaluate(sink, e.repeat);
           if (count < 1) {
             if (value_left) sink.fail(68);
-            index_ = e.match + 1;  // nothing left to write: the group is skipped
+            index = e.match + 1;  // nothing left to write: the group is skipped
             break;
           }
-          if (depth_ == 0) reversion_ = index_;
-          groups_[depth_++] = {index_, count - 1};
-          ++index_;
+          if (depth_ == 0) reversion_ = index;
+          groups_[depth_++] = {index, count - 1};
+          ++index;
           break;
         }
         case EntryKind::group_end: {
           OpenGroup& group = groups_[depth_ - 1];
           if (group.left > 0) {
             --group.left;
-            index_ = group.begin + 1;
+            index = group.begin + 1;
           } else {
             --depth_;
-            ++index_;
+            ++index;
           }
           break;
         }
         case EntryKind::scale:
           scale_ = evaluate(sink, e.number);
-          ++index_;
+          ++index;
           break;
         case EntryKind::tab: {
           const std::int32_t column = evaluate(sink, e.number);
           if (column < 1) sink.fail(68);
           sink.tab(column);
-          ++index_;
+          ++index;
           break;
         }
         case EntryKind::slash:
           sink.slash();
-          ++index_;
+          ++index;
           break;
         case EntryKind::backslash:
           sink.backslash();
-          ++index_;
+          ++index;
           break;
         case EntryKind::literal:
           sink.literal(e.text);
-          ++index_;
+          ++index;
           break;
         case EntryKind::format_end:
-          if (!value_left) return nullptr;
+          if (!value_left) {
+            index_ = index;
+            return nullptr;
+          }
           // Reversion repeats a part that must hold a data descriptor,
           // otherwise the values could never be placed.
           if (!data_met_ || !reversion_has_data_) sink.fail(105);
           sink.reversion();
-          index_ = reversion_;
+          index = reversion_;
           break;
         default: {  // data edit descriptor
+          index_ = index;
           if (!value_left) return nullptr;
           const std::int32_t count = evaluate(sink, e.repeat);
           if (count < 1) sink.fail(68);
           repeat_left_ = count - 1;
           current_ = &e;
-          ++index_;
+          index_ = index + 1;
           data_met_ = true;
           evaluate_field(sink, e);
           return current_;
@@ -140,7 +147,7 @@ class FormatWalk {
   bool reversion_has_data_;
   std::int32_t index_ = 0;
   std::int32_t reversion_ = 0;
-  std::array<OpenGroup, max_groups> groups_{};
+  std::array<OpenGroup, max_groups> groups_;  // [0, depth_) hold the open groups
   int depth_ = 0;
   std::int32_t scale_ = 0;
   bool data_met_ = false;

@@ -59,7 +59,7 @@ class VariableExpression {
     return (*std::launder(reinterpret_cast<const Callable*>(storage)))();
   }
 
-  alignas(void*) unsigned char storage_[capacity] = {};
+  alignas(void*) unsigned char storage_[capacity];
   std::int32_t (*call_)(const unsigned char*) = nullptr;
 };
 

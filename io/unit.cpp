@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <utility>
 
 #include "io/statements.h"
@@ -46,8 +47,16 @@ void mend_after_failed_write(Unit& unit, std::size_t written) {
 }  // namespace
 
 Unit* find_unit(std::int32_t number) {
+  // Statements mostly go to the unit the one before went to: that unit is
+  // checked first. (Only a hint: it is checked as any other.)
+  static std::atomic<Unit*> last_found{nullptr};
+  Unit* const last = last_found.load(std::memory_order_relaxed);
+  if (last != nullptr && connected(*last) && last->number == number) return last;
   for (Unit& unit : unit_table()) {
-    if (connected(unit) && unit.number == number) return &unit;
+    if (connected(unit) && unit.number == number) {
+      last_found.store(&unit, std::memory_order_relaxed);
+      return &unit;
+    }
   }
   if (number == console_output_unit) {
     return &connect_unit(console_output_unit, "CONOUT$", STDOUT_FILENO, true);

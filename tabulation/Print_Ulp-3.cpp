@@ -96,6 +96,11 @@ template <class Real>
   const Real step = range[2];
   if (row_count <= 0) return;
 
+  // The width of the exponent field changes only where x crosses a power of
+  // two: WIDTH is worked out again only when E changes.
+  std::int32_t width_exponent = row_exponent(x);
+  std::int32_t w = WIDTH(width_exponent);
+
   for (std::int32_t row = 1; row <= row_count; ++row) {
     const Real u = ULP(x);
     const Real x1 = ADD(x, u);
@@ -103,7 +108,10 @@ template <class Real>
     if (NE(u, previous_ulp)) io::WriteStatement(RESULTS_UNIT, formats.marker).end();
 
     const std::int32_t E = row_exponent(x);
-    const std::int32_t w = WIDTH(E);
+    if (E != width_exponent) {
+      width_exponent = E;
+      w = WIDTH(E);
+    }
     io::WriteStatement(RESULTS_UNIT, formats.row, {[&w] { return w; }}) << x << E << u;
     io::write_list(RESULTS_UNIT, {});
 
