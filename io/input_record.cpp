@@ -87,12 +87,11 @@ InputFailure RecordReader::next_record(std::string_view& record) {
       return means_end_of_stream(errno) ? InputFailure::end_of_input : InputFailure::read_error;
     }
     if (size_ == 0) return InputFailure::end_of_input;
-    // The last line of the stream has no line feed; it is a record all the
-    // same, and a carriage return at its end is the remnant of a line end.
+    // The last line of the stream has no line feed; its bytes are a record
+    // all the same, every one of them (only a carriage return before a line
+    // feed belongs to the line end).
     consumed_ = size_;
-    std::size_t length = size_;
-    if (buffer_[length - 1] == '\r') --length;
-    record = std::string_view(buffer_.get(), length);
+    record = std::string_view(buffer_.get(), size_);
     return InputFailure::none;
   }
 }

@@ -59,7 +59,8 @@ std::string rest_of(int fd) {
 TEST(InputRecord, SplitsLinesAndDropsOneCarriageReturn) {
   const std::string long_line(1 << 20, 'x');  // the buffer doubles many times
   const std::string text = "a\nb\r\nc\r\r\n\n \t\r\n" + long_line + "\nlast \r";
-  const std::vector<std::string> expected = {"a", "b", "c\r", "", " \t", long_line, "last "};
+  // Without a line feed after it, a carriage return is part of the record.
+  const std::vector<std::string> expected = {"a", "b", "c\r", "", " \t", long_line, "last \r"};
   for (Stream kind : {Stream::pipe, Stream::file}) {
     std::thread writer;
     const int fd = stream_with(kind, text, writer);
