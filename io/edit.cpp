@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "io/decimal_digits.h"
 
@@ -163,19 +164,20 @@ bool edit_a(std::span<char> field, std::string_view value) {
 
 bool edit_i(std::span<char> field, int m, std::int32_t value) {
   std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
-  char digits[10];
-  int count = 0;
-  while (magnitude != 0) {
-    digits[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  }
+  char digits[10];  // the digits end at the end of the array
+  char* first = std::end(digits);
+  for (; magnitude != 0; magnitude /= 10) *--first = static_cast<char>('0' + magnitude % 10);
+  const int count = static_cast<int>(std::end(digits) - first);
   const int shown = std::max(count, std::max(m, 0));
-  const std::size_t needed = static_cast<std::size_t>(shown) + (value < 0 ? 1 : 0);
-  if (needed > field.size()) return asterisks(field);
-  std::fill(field.begin(), field.end(), ' ');
-  char* p = field.data() + field.size();
-  for (int i = 0; i < shown; ++i) *--p = i < count ? digits[i] : '0';
-  if (value < 0) *--p = '-';
+  const int needed = shown + (value < 0 ? 1 : 0);
+  const int w = static_cast<int>(field.size());
+  if (needed > w) return asterisks(field);
+  // [blanks][-][zeros up to m digits][digits]
+  char* const f = field.data();
+  for (int i = 0; i < w - needed; ++i) f[i] = ' ';
+  if (value < 0) f[w - needed] = '-';
+  for (int i = w - shown; i < w - count; ++i) f[i] = '0';
+  for (int i = 0; i < count; ++i) f[w - count + i] = first[i];
   return true;
 }
 
