@@ -11,27 +11,6 @@
 namespace io {
 namespace {
 
-template <class Real>
-BinaryValue unpack_bits(typename quad::RealFormat<Real>::Bits bits) {
-  using F = quad::RealFormat<Real>;
-  using L = quad::RealLayout<Real>;
-  BinaryValue v;
-  v.negative = (bits & L::sign_mask) != 0;
-  const int biased = static_cast<int>((bits & L::exponent_mask) >> L::fraction_bits);
-  const uint128 fraction = bits & L::fraction_mask;
-  if (biased == F::max_biased_exponent) {
-    v.kind = fraction == 0 ? BinaryValue::Class::infinity : BinaryValue::Class::nan;
-  } else if (biased == 0 && fraction == 0) {
-    v.kind = BinaryValue::Class::zero;
-  } else {
-    v.kind = BinaryValue::Class::finite;
-    // Subnormals share the exponent of the smallest normal, without the hidden bit.
-    v.significand = biased == 0 ? fraction : fraction | uint128{1} << L::fraction_bits;
-    v.exponent = std::max(biased, 1) - F::exponent_bias - L::fraction_bits;
-  }
-  return v;
-}
-
 // A nonnegative integer as base-10^9 limbs, least significant first.
 class DecimalInteger {
  public:
@@ -72,12 +51,6 @@ class DecimalInteger {
 };
 
 }  // namespace
-
-BinaryValue unpack(float value) { return unpack_bits<float>(quad::RealFormat<float>::to_bits(value)); }
-BinaryValue unpack(double value) { return unpack_bits<double>(quad::RealFormat<double>::to_bits(value)); }
-BinaryValue unpack(const quad::Binary128& value) {
-  return unpack_bits<quad::Binary128>(quad::RealFormat<quad::Binary128>::to_bits(value));
-}
 
 // The exact value as an integer N and a power of ten: significand * 2^exponent
 // = N * 10^shift, with shift = 0 when exponent >= 0 and shift = exponent

@@ -11,6 +11,7 @@
 // scaling, simple and slow) whenever the rounding decision is not certain.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "quad/binary128.h"
@@ -28,9 +29,39 @@ struct BinaryValue {
   int exponent = 0;
 };
 
-BinaryValue unpack(float value);
-BinaryValue unpack(double value);
-BinaryValue unpack(const quad::Binary128& value);
+// Inline: editing unpacks every value it edits, a few instructions each.
+namespace detail {
+template <class Real>
+inline BinaryValue unpack_bits(typename quad::RealFormat<Real>::Bits bits) {
+  using F = quad::RealFormat<Real>;
+  using L = quad::RealLayout<Real>;
+  BinaryValue v;
+  v.negative = (bits & L::sign_mask) != 0;
+  const int biased = static_cast<int>((bits & L::exponent_mask) >> L::fraction_bits);
+  const uint128 fraction = bits & L::fraction_mask;
+  if (biased == F::max_biased_exponent) {
+    v.kind = fraction == 0 ? BinaryValue::Class::infinity : BinaryValue::Class::nan;
+  } else if (biased == 0 && fraction == 0) {
+    v.kind = BinaryValue::Class::zero;
+  } else {
+    v.kind = BinaryValue::Class::finite;
+    // Subnormals share the exponent of the smallest normal, without the hidden bit.
+    v.significand = biased == 0 ? fraction : fraction | uint128{1} << L::fraction_bits;
+    v.exponent = std::max(biased, 1) - F::exponent_bias - L::fraction_bits;
+  }
+  return v;
+}
+}  // namespace detail
+
+inline BinaryValue unpack(float value) {
+  return detail::unpack_bits<float>(quad::RealFormat<float>::to_bits(value));
+}
+inline BinaryValue unpack(double value) {
+  return detail::unpack_bits<double>(quad::RealFormat<double>::to_bits(value));
+}
+inline BinaryValue unpack(const quad::Binary128& value) {
+  return detail::unpack_bits<quad::Binary128>(quad::RealFormat<quad::Binary128>::to_bits(value));
+}
 
 // significand * 2^exponent (significand != 0) rounded to n >= 1 significant
 // digits: writes n characters '0'-'9' to `digits` and returns the decimal
