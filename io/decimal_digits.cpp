@@ -164,12 +164,15 @@ u64 bits_at(const u64 (&x)[Words], int pos) {
   return s == 0 ? lo : (lo >> s | hi << (64 - s));
 }
 
-// out = a * b, word arrays least significant first.
+// out = a * b, word arrays least significant first. The sizes are a few
+// words: the loops are unrolled whole, so the words stay in registers.
 template <int A, int B>
 void multiply(const u64 (&a)[A], const u64 (&b)[B], u64 (&out)[A + B]) {
   for (auto& w : out) w = 0;
+#pragma GCC unroll 4
   for (int i = 0; i < A; ++i) {
     u64 carry = 0;
+#pragma GCC unroll 4
     for (int j = 0; j < B; ++j) {
       const uint128 t = uint128{a[i]} * b[j] + out[i + j] + carry;
       out[i + j] = static_cast<u64>(t);

@@ -112,9 +112,15 @@ bool edit_finite(std::span<char> field, const RealEditing& e, const BinaryValue&
     if (lead) f[point - 1] = '0';
     start = point - (lead ? 1 : 0) - sign;
   } else {
-    // [-]{k digits}.{n - k digits}
-    for (int i = first - 1; i < first - 1 + k; ++i) f[i] = f[i + 1];
-    f[first - 1 + k] = '.';
+    // [-]{k digits}.{n - k digits}: the first k digits move one column left
+    // (with 1P, the usual case, a single digit).
+    char* const lead = f + first - 1;
+    if (k == 1) {
+      lead[0] = lead[1];
+    } else {
+      std::memmove(lead, lead + 1, static_cast<std::size_t>(k));
+    }
+    lead[k] = '.';
     start = first - 1 - sign;
   }
   if (sign) f[start] = '-';
