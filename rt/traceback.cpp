@@ -156,9 +156,10 @@ struct Walk {
   std::uintptr_t last_lookup_pc = 0;
 };
 
-// One physical frame: a row for each of the program's own routines active at
-// its program counter (inlined ones included, innermost first), or one
-// "Unknown" row when none of them is.
+// One physical frame, one row: the program's own routine that the frame
+// belongs to, or "Unknown". Code inlined into the routine from its own source
+// file (a body shared by several routines) counts as the routine's own
+// statements: the row shows the routine with the line actually executing.
 _Unwind_Reason_Code add_frame(_Unwind_Context* frame, void* data) {
   auto& walk = *static_cast<Walk*>(data);
   int before_instruction = 0;
@@ -180,13 +181,23 @@ _Unwind_Reason_Code add_frame(_Unwind_Context* frame, void* data) {
 
   std::vector<SourceLevel> levels;
   backtrace_pcinfo(walk.state, lookup_pc, collect_level, ignore_error, &levels);
-  bool own = false;
+  // The levels come innermost first; the routine is the outermost of its own.
+  const SourceLevel* routine = nullptr;
   for (const auto& level : levels) {
-    if (!level.file || !level.function || !is_program_source(level.file)) continue;
-    append_row(walk.rows, module_name, pc, source_name(level.function), {}, level.line, base_name(level.file));
-    own = true;
+    if (level.file && level.function && is_program_source(level.file)) routine = &level;
   }
-  if (!own) append_row(walk.rows, module_name, pc, unknown, unknown, 0, unknown);
+  if (routine == nullptr) {
+    append_row(walk.rows, module_name, pc, unknown, unknown, 0, unknown);
+  } else {
+    int line = routine->line;
+    for (const auto& level : levels) {
+      if (level.file && std::string_view(level.file) == routine->file) {
+        line = level.line;
+        break;
+      }
+    }
+    append_row(walk.rows, module_name, pc, source_name(routine->function), {}, line, base_name(routine->file));
+  }
 
   if (walk.rows.size() + header.size() + abnormal_end.size() >= walk.room) {
     walk.full = true;

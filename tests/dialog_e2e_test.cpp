@@ -198,7 +198,28 @@ TEST(DialogTraceback, WriteFailureInATableNamesTheRoutinesOfTheKind) {
     EXPECT_NE(tabulation, std::string::npos) << run.err;
     EXPECT_NE(dialog, std::string::npos) << run.err;
     EXPECT_LT(tabulation, dialog) << "innermost first";
-    EXPECT_NE(run.err.find("Print_Ulp-3.cpp"), std::string::npos) << run.err;
+
+    // One row per frame: the routine of the kind itself (not the body it
+    // shares with the other kinds), at the line of the WRITE that failed.
+    std::istringstream rows(run.err.substr(run.err.find("Image ")));
+    std::string row;
+    std::getline(rows, row);  // the header
+    int tabulation_line = 0;
+    while (std::getline(rows, row) && row.size() > 1) {
+      ASSERT_GE(row.size(), 68u) << row;
+      if (row.compare(56, 10, "   Unknown") == 0) continue;
+      const std::string name = row.substr(37, 17);
+      EXPECT_TRUE(name == (routine + std::string(17 - routine.size(), ' ')) || name == "MAIN_ULP         ") << row;
+      if (name.starts_with(routine)) {
+        EXPECT_EQ(row.substr(68, 15), "Print_Ulp-3.cpp") << row;
+        tabulation_line = std::stoi(row.substr(56, 10));
+      }
+    }
+    std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/Print_Ulp-3.cpp");
+    std::string text;
+    for (int number = 1; number <= tabulation_line && std::getline(source, text); ++number) {
+    }
+    EXPECT_NE(text.find("RESULTS_UNIT"), std::string::npos) << "line " << tabulation_line << ": " << text;
   }
 }
 
