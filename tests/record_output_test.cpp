@@ -181,6 +181,9 @@ TEST_F(RecordFile, TheWalk) {
        " b d\r\n"},
       {"a record grows past 132 columns", [&] { WriteStatement(1, format("(t200, a)")) << "z"; },
        std::string(199, ' ') + "z\r\n"},
+      {"a record keeps its columns when it grows",
+       [&] { WriteStatement(1, format("(a, t300, a)")) << "abc" << "z"; },
+       "abc" + std::string(296, ' ') + "z\r\n"},
       {"a width of 0 passes the walk",
        [&] {
          width = 0;
