@@ -96,22 +96,15 @@ template <class Real>
   const Real step = range[2];
   if (row_count <= 0) return;
 
-  // The width of the exponent field changes only where x crosses a power of
-  // two: WIDTH is worked out again only when E changes.
-  std::int32_t width_exponent = row_exponent(x);
-  std::int32_t w = WIDTH(width_exponent);
-
-  for (std::int32_t row = 1; row <= row_count; ++row) {
+  // Counted down, so that a row count of 2^31 - 1 ends without overflow.
+  for (std::int32_t rows_left = row_count; rows_left > 0; --rows_left) {
     const Real u = ULP(x);
     const Real x1 = ADD(x, u);
     const Real x2 = ADD(x, HALF(u));
     if (NE(u, previous_ulp)) io::WriteStatement(RESULTS_UNIT, formats.marker).end();
 
     const std::int32_t E = row_exponent(x);
-    if (E != width_exponent) {
-      width_exponent = E;
-      w = WIDTH(E);
-    }
+    const std::int32_t w = WIDTH(E);
     io::WriteStatement(RESULTS_UNIT, formats.row, {[&w] { return w; }}) << x << E << u;
     io::write_list(RESULTS_UNIT, {});
 
