@@ -31,7 +31,7 @@ clang-build: setup
 bench: setup
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
-	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b; done
+	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_color=false; done
 
 fuzz: setup
 	cmake --preset fuzz >/dev/null
