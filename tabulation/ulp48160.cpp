@@ -34,6 +34,10 @@ std::int32_t exponent_of(const Real& x) {
   return bit_length<Real>(fraction) + 1 - F::exponent_bias - L::fraction_bits;
 }
 
+// Kind 16 takes its zero test and its exponent from the binary128 operations.
+bool equals_zero(const quad::Binary128& x) { return quad::eq(x, quad::Binary128{}) != 0; }
+std::int32_t exponent_of(const quad::Binary128& x) { return quad::exponent(x); }
+
 // 2^e as a value of the kind, rounded once to nearest even. No e that
 // EXPONENT - P produces can overflow; below the subnormals 2^e is at most half
 // the smallest one and rounds to 0 (the half-way case goes to the even 0).
