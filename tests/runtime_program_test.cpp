@@ -151,6 +151,21 @@ void make_readable_to_all(const fs::path& path) {
                             fs::perms::others_read | fs::perms::others_exec);
 }
 
+// The program as nobody may run it wherever the build tree lies (a clone
+// below a private directory, say): a copy in a directory open to all.
+const std::string& program_for_nobody() {
+  static const test::TempDir dir;
+  static const std::string path = [] {
+    make_readable_to_all(dir.path());
+    const fs::path copy = dir.path() / "ulp";
+    fs::copy_file(ULP_PROGRAM, copy);
+    fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    return copy.string();
+  }();
+  return path;
+}
+
 TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
   test::TempDir dir;
   make_readable_to_all(dir.path());
@@ -170,7 +185,8 @@ TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto run = test::run_program(
-        "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr});
+        "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr},
+        c.unprivileged ? program_for_nobody() : ULP_PROGRAM);
     EXPECT_EQ(run.exit_status, c.number);
     EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
                                        ", unit 1, file " + c.file);
@@ -207,7 +223,8 @@ TEST(ResultsFile, ReadOnlyFileEndsTheRunAtTheFirstWriteAndStaysUnchanged) {
   write_file(dir.path() / "t-4.rez", old);
   fs::permissions(dir.path() / "t-4.rez", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
 
-  const auto run = test::run_program(one_range_then_stop, {.directory = dir.path(), .in_child = become_nobody});
+  const auto run = test::run_program(one_range_then_stop, {.directory = dir.path(), .in_child = become_nobody},
+                                     program_for_nobody());
   EXPECT_EQ(run.exit_status, 47);
   EXPECT_EQ(first_line(run.err),
             "velmar: severe (47): write to READONLY file, unit 1, file " + (dir.path() / "t-4.rez").string());
