@@ -12,8 +12,8 @@ extern "C" {
 #include <quadmath.h>
 }
 
-#include "io/decimal_to_binary.h"
-#include "io/real_rounding.h"
+#include "decimal/decimal_to_binary.h"
+#include "decimal/real_rounding.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ void BM_Ours(benchmark::State& state, int digits, int low, int high) {
   std::size_t i = 0;
   for (auto _ : state) {
     Real v{};
-    benchmark::DoNotOptimize(io::decimal_to_real(texts[i++ % texts.size()], v));
+    benchmark::DoNotOptimize(decimal::decimal_to_real(texts[i++ % texts.size()], v));
     benchmark::DoNotOptimize(v);
   }
 }
@@ -71,7 +71,7 @@ void BM_ExactTierBinary128(benchmark::State& state) {
   std::vector<std::uint8_t> digits(34, 7);
   const int exponent = static_cast<int>(state.range(0));
   for (auto _ : state) {
-    benchmark::DoNotOptimize(io::round_exactly<quad::Binary128>(digits.data(), 34, exponent));
+    benchmark::DoNotOptimize(decimal::round_exactly<quad::Binary128>(digits.data(), 34, exponent));
   }
 }
 

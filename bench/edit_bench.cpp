@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "io/edit.h"
+#include "format/edit.h"
 
 namespace {
 
@@ -67,16 +67,16 @@ std::vector<__float128> quads_too_wide() {
   return v;
 }
 
-const io::RealEditing kE14_7{7, 1, 'E'};
-const io::RealEditing kE23_16{16, 1, 'E'};
-const io::RealEditing kD40_34{34, 1, 'D'};
+const format::RealEditing kE14_7{7, 1, 'E'};
+const format::RealEditing kE23_16{16, 1, 'E'};
+const format::RealEditing kD40_34{34, 1, 'D'};
 
 void Binary32_E14_7_ours(benchmark::State& state) {
   const auto& v = values_of(floats);
   char field[14];
   std::size_t i = 0;
   for (auto _ : state) {
-    io::edit_e(field, kE14_7, v[i++ % kValues]);
+    format::edit_e(field, kE14_7, v[i++ % kValues]);
     benchmark::DoNotOptimize(field);
   }
 }
@@ -104,7 +104,7 @@ void Binary64_E23_16_ours(benchmark::State& state) {
   char field[23];
   std::size_t i = 0;
   for (auto _ : state) {
-    io::edit_e(field, kE23_16, v[i++ % kValues]);
+    format::edit_e(field, kE23_16, v[i++ % kValues]);
     benchmark::DoNotOptimize(field);
   }
 }
@@ -132,7 +132,7 @@ void binary128_ours(benchmark::State& state, std::vector<__float128> (*make)()) 
   char field[40];
   std::size_t i = 0;
   for (auto _ : state) {
-    io::edit_e(field, kD40_34, std::bit_cast<Binary128>(v[i++ % kValues]));
+    format::edit_e(field, kD40_34, std::bit_cast<Binary128>(v[i++ % kValues]));
     benchmark::DoNotOptimize(field);
   }
 }

@@ -65,7 +65,7 @@ void BM_RowKind4(benchmark::State& state) {
   const auto target = static_cast<Target>(state.range(0));
   const int fd = open_target(target);
   io::connect_unit(bench_unit, "bench", fd, false);
-  static const auto row = io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
+  static const auto row = format::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
   std::int32_t w = 1;
   float x = 1.0f;
   io::WriteStatement(bench_unit, row, {[&] { return w; }}) << x << 0 << 1.1920929e-07f;  // warm-up
@@ -84,7 +84,7 @@ void BM_ComparisonLine(benchmark::State& state) {
   const auto target = static_cast<Target>(state.range(0));
   const int fd = open_target(target);
   io::connect_unit(bench_unit, "bench", fd, false);
-  static const auto first = io::FormatProgram::parse("(t3,a, \\)");
+  static const auto first = format::FormatProgram::parse("(t3,a, \\)");
   const long before = allocations.load();
   for (auto _ : state) {
     io::WriteStatement(bench_unit, first) << "x1 >x";

@@ -9,20 +9,20 @@
 #include <string_view>
 #include <type_traits>
 
-#include "io/decimal_to_binary.h"
-#include "io/real_rounding.h"
+#include "decimal/decimal_to_binary.h"
+#include "decimal/real_rounding.h"
 
 namespace {
 
 template <class Real>
 void compare_tiers(const std::uint8_t* digits, int count, int exponent, const std::string& text) {
-  using R = io::Rounding<Real>;
-  using Status = typename io::RoundedMagnitude<Real>::Status;
+  using R = decimal::Rounding<Real>;
+  using Status = typename decimal::RoundedMagnitude<Real>::Status;
   // Only values that the conversion does not settle beforehand reach the tiers.
   const int point = count + exponent;
   if (3 * point <= R::min_exponent - R::precision || 3 * (point - 1) >= R::max_exponent + 1) return;
-  const auto exact = io::round_exactly<Real>(digits, count, exponent);
-  const auto quick = io::round_quickly<Real>(digits, count, exponent);
+  const auto exact = decimal::round_exactly<Real>(digits, count, exponent);
+  const auto quick = decimal::round_quickly<Real>(digits, count, exponent);
   if (quick.status != Status::unknown &&
       (quick.status != exact.status || quick.bits != exact.bits)) {
     std::abort();
@@ -61,9 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   double d;
   quad::Binary128 q;
   std::int32_t i;
-  io::decimal_to_real(text, f);
-  io::decimal_to_real(text, d);
-  io::decimal_to_real(text, q);
-  io::decimal_to_int32(text, i);
+  decimal::decimal_to_real(text, f);
+  decimal::decimal_to_real(text, d);
+  decimal::decimal_to_real(text, q);
+  decimal::decimal_to_int32(text, i);
   return 0;
 }

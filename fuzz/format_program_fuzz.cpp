@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "io/format_walk.h"
+#include "format/format_walk.h"
 
 namespace {
 
@@ -40,10 +40,7 @@ struct FuzzSink {
   void slash() { act(); }
   void backslash() { act(); }
   void reversion() { act(); }
-  [[noreturn]] void fail(unsigned number) {
-    if (number != 61 && number != 68 && number != 105) std::abort();
-    throw StatementEnded{};
-  }
+  [[noreturn]] void fail(format::WalkFailure) { throw StatementEnded{}; }
 };
 
 }  // namespace
@@ -56,16 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t* variables = data + 2;
   const std::string_view text(reinterpret_cast<const char*>(data + 2 + variable_bytes),
                               size - 2 - variable_bytes);
-  const io::FormatProgram program = io::FormatProgram::parse(text);
+  const format::FormatProgram program = format::FormatProgram::parse(text);
   if (!program.valid()) return 0;
-  if (program.entries().empty() || program.entries().back().kind != io::EntryKind::format_end) {
+  if (program.entries().empty() || program.entries().back().kind != format::EntryKind::format_end) {
     std::abort();
   }
   FuzzSink sink{variables, variable_bytes};
-  io::FormatWalk walk(program);
+  format::FormatWalk walk(program);
   try {
     for (std::size_t i = 0; i < values; ++i) {
-      const io::FormatEntry* entry = walk.next(sink, true);
+      const format::FormatEntry* entry = walk.next(sink, true);
       if (entry == nullptr || !entry->is_data()) std::abort();
       if (walk.width() < 0 || walk.width() > 32767) std::abort();
     }

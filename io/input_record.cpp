@@ -1,35 +1,13 @@
 #include "io/input_record.h"
 
-#include <cerrno>
 #include <cstring>
 #include <limits>
 #include <new>
-
-#include <sys/stat.h>
-#include <sys/types.h>
-#include <unistd.h>
 
 namespace io {
 namespace {
 
 constexpr std::size_t first_capacity = 256;
-
-// How much one read() may take without going past the record's line feed.
-enum class StreamKind {
-  regular_file,  // a block, then the position is set back after the line feed
-  terminal,      // a block: a canonical terminal delivers at most one line
-  other,         // pipes, sockets, devices: one byte at a time
-};
-
-StreamKind stream_kind(int fd) {
-  struct stat status;
-  if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) return StreamKind::regular_file;
-  if (isatty(fd)) return StreamKind::terminal;
-  return StreamKind::other;
-}
-
-// A read failure that says the other end of the stream is gone.
-bool means_end_of_stream(int error) { return error == EPIPE || error == ECONNRESET; }
 
 }  // namespace
 
@@ -56,15 +34,14 @@ InputFailure RecordReader::next_record(std::string_view& record) {
     consumed_ = 0;
   }
   platform_error_ = 0;
-  const StreamKind kind = stream_kind(fd_);
+  const platform::InputKind kind = platform::input_kind(handle_);
   std::size_t scanned = 0;
   for (;;) {
     const void* lf = size_ > scanned ? std::memchr(buffer_.get() + scanned, '\n', size_ - scanned) : nullptr;
     if (lf != nullptr) {
       const std::size_t end = static_cast<const char*>(lf) - buffer_.get();
       const std::size_t beyond = size_ - (end + 1);
-      if (kind == StreamKind::regular_file && beyond != 0 &&
-          lseek(fd_, -static_cast<off_t>(beyond), SEEK_CUR) != -1) {
+      if (kind == platform::InputKind::disk_file && beyond != 0 && platform::seek_back(handle_, beyond)) {
         size_ = end + 1;
       }
       consumed_ = end + 1;
@@ -75,16 +52,15 @@ InputFailure RecordReader::next_record(std::string_view& record) {
     }
     scanned = size_;
     if (size_ == capacity_ && !grow()) return InputFailure::out_of_memory;
-    const std::size_t wanted = kind == StreamKind::other ? 1 : capacity_ - size_;
-    const ssize_t got = read(fd_, buffer_.get() + size_, wanted);
-    if (got > 0) {
-      size_ += static_cast<std::size_t>(got);
+    const std::size_t wanted = kind == platform::InputKind::other ? 1 : capacity_ - size_;
+    const platform::ReadResult got = platform::read(handle_, buffer_.get() + size_, wanted);
+    if (got.count > 0) {
+      size_ += got.count;
       continue;
     }
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      platform_error_ = errno;
-      return means_end_of_stream(errno) ? InputFailure::end_of_input : InputFailure::read_error;
+    if (got.error != 0) {
+      platform_error_ = got.error;
+      return got.end_of_stream ? InputFailure::end_of_input : InputFailure::read_error;
     }
     if (size_ == 0) return InputFailure::end_of_input;
     // The last line of the stream has no line feed; its bytes are a record

@@ -2,27 +2,29 @@
 // and without one carriage return before it, of any length.
 //
 // RecordReader takes exactly the bytes of each record and its line feed from
-// the file descriptor and nothing after them, so that whatever follows in the
-// stream is left for the next reader: a pipe is read one byte per read(), a
-// regular file in blocks with the file position set back to just after the
-// line feed, a terminal line by line (a canonical terminal delivers one line
-// per read()).
+// the stream and nothing after them, so that whatever follows in the stream
+// is left for the next reader: a pipe is read one byte per read, a disk file
+// in blocks with the file position set back to just after the line feed, a
+// terminal line by line (a terminal in line mode delivers one line per read).
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <string_view>
 
+#include "platform/platform.h"
+#include "rt/messages.h"
+
 namespace io {
 
 // The message numbers with which console input fails; none when it does not.
 enum class InputFailure : unsigned {
   none = 0,
-  end_of_input = 24,   // "end-of-file during read"
-  read_error = 39,     // "error during read"
-  syntax = 59,         // "list-directed I/O syntax error"
-  conversion = 64,     // "input conversion error"
-  out_of_memory = 98,  // "cannot allocate memory for the file buffer - out of memory"
+  end_of_input = rt::end_of_file,
+  read_error = rt::read_error,
+  syntax = rt::list_syntax_error,
+  conversion = rt::input_conversion_error,
+  out_of_memory = rt::out_of_memory,
 };
 
 // Where the list-directed and formatted reads take their records from.
@@ -36,23 +38,23 @@ class RecordSource {
 
 class RecordReader final : public RecordSource {
  public:
-  explicit RecordReader(int fd) : fd_(fd) {}
+  explicit RecordReader(platform::Handle handle) : handle_(handle) {}
   InputFailure next_record(std::string_view& record) override;
 
-  int fd() const { return fd_; }
-  // errno of the read failure just reported (end_of_input or read_error); 0
-  // when the input simply ended or nothing failed.
-  int platform_error() const { return platform_error_; }
+  platform::Handle handle() const { return handle_; }
+  // The system's code of the read failure just reported (end_of_input or
+  // read_error); 0 when the input simply ended or nothing failed.
+  platform::ErrorCode platform_error() const { return platform_error_; }
 
  private:
   bool grow();
 
-  int fd_;
+  platform::Handle handle_;
   std::unique_ptr<char[]> buffer_;
   std::size_t capacity_ = 0;
   std::size_t size_ = 0;      // bytes in the buffer
   std::size_t consumed_ = 0;  // bytes of the last record and its line feed
-  int platform_error_ = 0;
+  platform::ErrorCode platform_error_ = 0;
 };
 
 }  // namespace io

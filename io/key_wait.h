@@ -1,28 +1,18 @@
-// Key wait: the test for a key press waiting on the terminal, and the wait
-// for one at the end of a run.
-//
-// The terminal is the process's own terminal (/dev/tty), not its standard
-// input, so a redirected standard input changes nothing here. A key is seen
-// without being read: the key that ends the wait stays pending for whatever
-// reads the terminal next. Nothing here reports a failure.
+// The key wait at the end of a run: the test for a key press waiting at the
+// console, and the wait for one. The console is the process's own (not its
+// standard input, which may be redirected); the key that ends the wait is
+// left unread for whatever reads the console next. Nothing here fails.
 #pragma once
+
+#include "platform/platform.h"
 
 namespace io {
 
-// True when at least one key press is waiting on the terminal. Never waits,
-// never reads. In the terminal's own line mode only finished lines count; the
-// wait below switches that mode off while it waits.
-bool key_pending();
+// True when a key press is waiting; never waits, never reads.
+inline bool key_pending() { return platform::key_pending(); }
 
-// Returns once a key press is pending on the terminal, at once when the
-// process has no terminal or the terminal goes away. While it waits, the
-// terminal is in non-canonical, non-echo mode and the process sleeps in the
-// terminal (no busy loop); the terminal's own settings are back on return.
-void wait_for_key();
-
-// Gives the terminal back the settings the wait found, if the wait changed
-// them; nothing otherwise. Called at every end of the run, from any thread;
-// after it, no later wait changes the terminal's settings again.
-void restore_terminal();
+// Returns once a key press is waiting; at once when the process has no
+// console. It sleeps meanwhile instead of polling.
+inline void wait_for_key() { platform::wait_for_key(); }
 
 }  // namespace io

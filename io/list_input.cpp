@@ -6,17 +6,22 @@
 #include <string_view>
 #include <variant>
 
-#include "io/decimal_to_binary.h"
+#include "decimal/ascii.h"
+#include "decimal/decimal_to_binary.h"
 
 namespace io {
 namespace {
+
+using decimal::Conversion;
+using decimal::decimal_to_int32;
+using decimal::decimal_to_real;
 
 // Where a value is sought, a carriage return left inside a record is skipped
 // like a blank; inside a numeric token it is a syntax error.
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_blank_or_cr(char c) { return is_blank(c) || c == '\r'; }
 bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/' || c == ')'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using decimal::is_digit;
 bool is_sign(char c) { return c == '+' || c == '-'; }
 bool is_exponent_letter(char c) {
   return c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == 'Q' || c == 'q';

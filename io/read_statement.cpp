@@ -1,5 +1,5 @@
 // The READ statements on a unit: records come from the unit's file
-// descriptor through one RecordReader, and a failed read is reported on the
+// stream through one RecordReader, and a failed read is reported on the
 // unit, with the platform's error code recorded first when there is one.
 #include <cstddef>
 #include <optional>
@@ -9,26 +9,20 @@
 #include "io/list_input.h"
 #include "io/statements.h"
 #include "io/unit.h"
-#include "rt/diagnostics.h"
+#include "rt/messages.h"
 
 namespace io {
+using format::EntryKind;
+using format::FormatEntry;
+
 namespace {
 
 // The reader keeps what a terminal delivered beyond a record for the next
 // statement, so there is one per input descriptor.
 RecordReader& reader_of(const Unit& unit) {
   static std::optional<RecordReader> reader;
-  if (!reader || reader->fd() != unit.fd) reader.emplace(unit.fd);
+  if (!reader || reader->handle() != unit.handle) reader.emplace(unit.handle);
   return *reader;
-}
-
-// The program reads only the console input unit, which connects itself at
-// its first use; a unit that is not connected is an open failure, as for a
-// WRITE.
-Unit& input_unit(std::int32_t number) {
-  Unit* unit = find_unit(number);
-  if (unit == nullptr) rt::issue_severe(30, {number, std::string_view()});
-  return *unit;
 }
 
 // The width of the format's A descriptor; 0 for an A without a width.
@@ -48,14 +42,14 @@ void finish(Unit& unit, const RecordReader& reader, InputFailure failure) {
 }  // namespace
 
 void read_list(std::int32_t unit_number, std::initializer_list<InputItem> items) {
-  Unit& unit = input_unit(unit_number);
+  Unit& unit = unit_for_statement(unit_number);
   RecordReader& reader = reader_of(unit);
   finish(unit, reader, read_list_items(reader, std::span(items.begin(), items.size())));
 }
 
 void read_formatted(std::int32_t unit_number, const FormatProgram& format, std::span<char> variable) {
-  Unit& unit = input_unit(unit_number);
-  if (!format.valid()) report_failure(unit, 62);
+  Unit& unit = unit_for_statement(unit_number);
+  if (!format.valid()) report_failure(unit, rt::format_syntax_error);
   RecordReader& reader = reader_of(unit);
   finish(unit, reader, read_a_field(reader, a_width(format), variable));
 }

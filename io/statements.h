@@ -3,7 +3,7 @@
 // variable, and the OPEN of the results unit. Every failure is reported here
 // through the diagnostics (it never returns to the caller).
 //
-//   static const auto row = io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
+//   static const auto row = format::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
 //   io::WriteStatement(1, row, {[&] { return w; }}) << x << e << u;
 // The statement ends at end(), or when it is destroyed without one (the end
 // of the full expression for a temporary, as above).
@@ -19,11 +19,13 @@
 #include <type_traits>
 #include <variant>
 
-#include "io/format_program.h"
-#include "io/format_walk.h"
+#include "format/format_program.h"
+#include "format/format_walk.h"
 #include "quad/binary128.h"
 
 namespace io {
+
+using format::FormatProgram;
 
 constexpr std::int32_t console_output_unit = -1;
 constexpr std::int32_t console_input_unit = -4;
@@ -95,7 +97,7 @@ class WriteStatement {
   void edit_real(const Value& value);
 
   Unit* unit_;
-  FormatWalk walk_;
+  format::FormatWalk walk_;
   std::array<VariableExpression, max_variables> variables_;
   std::size_t variable_count_ = 0;
   bool ended_ = false;

@@ -11,38 +11,39 @@
 #include <string_view>
 
 #include "io/record.h"
+#include "platform/platform.h"
 
 namespace io {
 
 struct Unit {
   std::int32_t number = 0;
   std::string name;                 // the name shown in every diagnostic about the unit
-  int fd = -1;
+  platform::Handle handle = platform::no_handle;
   bool standard_stream = false;     // left open when the unit is closed
   bool read_only = false;           // connected by an OPEN fallback: the first write is error 47
   bool truncation_pending = false;  // cut the file after the first record written
-  int platform_error = 0;           // errno of the failure being reported; 0 when none
-  bool regular_file = false;        // a disk file: a failed write is cut back to its record's start
+  platform::ErrorCode platform_error = 0;  // the system's code of the failure being reported
+  bool disk_file = false;           // a failed write is cut back to its record's start
   RecordBuffer record;              // the output record being built
-  std::string output;               // emit_record's copy of a record with its terminator
 };
 
 // The unit of that number, connecting a console unit at its first use;
 // nullptr for a unit that is not connected.
 Unit* find_unit(std::int32_t number);
 
-// Connects `number` to an open file descriptor (a unit already connected
-// under that number is closed first). The descriptor now belongs to the unit
-// unless `standard_stream` is set.
-Unit& connect_unit(std::int32_t number, std::string name, int fd, bool standard_stream);
+// The unit of that number, which a statement is about to use; a unit that
+// is not connected is an open failure (30).
+Unit& unit_for_statement(std::int32_t number);
 
-// Hands one record to the operating system in one write, with CR LF unless
-// `terminated` is false. Reports 47 (read-only) and 38 (refused write, or
-// the cut of a pending truncation refused).
-void emit_record(Unit& unit, std::string_view text, bool terminated);
+// Connects `number` to an open stream (a unit already connected under that
+// number is closed first). The stream now belongs to the unit unless
+// `standard_stream` is set.
+Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handle, bool standard_stream);
 
-// Emits the unit's own record buffer the same way (its terminator flag
-// decides the CR LF) and begins a fresh record.
+// Hands the unit's record buffer to the operating system in one write, with
+// CR LF unless its terminator flag is set, and begins a fresh record. Reports
+// 47 (read-only) and 38 (refused write, or the cut of a pending truncation
+// refused).
 void emit_current_record(Unit& unit);
 
 // The platform error line when the unit has a recorded code, then the severe

@@ -3,24 +3,30 @@
 #include <algorithm>
 #include <string_view>
 
-#include "io/edit.h"
+#include "format/edit.h"
 #include "io/statements.h"
 #include "io/unit.h"
 #include "rt/diagnostics.h"
+#include "rt/messages.h"
 
 namespace io {
 
+using format::EntryKind;
+using format::FormatEntry;
+using format::FormatWalk;
+using format::RealEditing;
+using format::edit_a;
+using format::edit_e;
+using format::edit_i;
+
 namespace {
+
+rt::MessageNumber message_of(format::WalkFailure failure) {
+  return failure == format::WalkFailure::no_data_descriptor ? rt::no_data_descriptor : rt::format_expression_error;
+}
 
 constexpr std::int32_t internal_file_unit = 0;
 constexpr std::string_view internal_file_name = "internal file";
-
-Unit& unit_for_writing(std::int32_t number) {
-  Unit* unit = find_unit(number);
-  if (unit == nullptr) rt::issue_severe(30, {number, std::string_view()});
-  return *unit;
-}
-
 
 }  // namespace
 
@@ -30,7 +36,7 @@ struct UnitSink {
   Unit& unit;
 
   std::int32_t variable(int index) {
-    if (static_cast<std::size_t>(index) >= statement.variable_count_) fail(68);
+    if (static_cast<std::size_t>(index) >= statement.variable_count_) fail(rt::format_expression_error);
     return statement.variables_[static_cast<std::size_t>(index)]();
   }
   void tab(std::int32_t column) { unit.record.tab(column); }
@@ -39,21 +45,22 @@ struct UnitSink {
   void backslash() { unit.record.set_unterminated(); }
   void reversion() { emit_current_record(unit); }
   [[noreturn]] void fail(unsigned number) { report_failure(unit, number); }
+  [[noreturn]] void fail(format::WalkFailure failure) { fail(message_of(failure)); }
 
   // The data descriptor for the next value, which must be of `kind` (or of
   // `other`): a mismatch is error 61.
   const FormatEntry& data(EntryKind kind, EntryKind other) {
     const FormatEntry& entry = *statement.walk_.next(*this, true);
-    if (entry.kind != kind && entry.kind != other) fail(61);
+    if (entry.kind != kind && entry.kind != other) fail(rt::format_type_mismatch);
     return entry;
   }
 };
 
 WriteStatement::WriteStatement(std::int32_t unit, const FormatProgram& format,
                                std::initializer_list<VariableExpression> variables)
-    : unit_(&unit_for_writing(unit)), walk_(format) {
-  if (!format.valid()) report_failure(*unit_, 62);
-  if (variables.size() > max_variables) report_failure(*unit_, 68);
+    : unit_(&unit_for_statement(unit)), walk_(format) {
+  if (!format.valid()) report_failure(*unit_, rt::format_syntax_error);
+  if (variables.size() > max_variables) report_failure(*unit_, rt::format_expression_error);
   std::copy(variables.begin(), variables.end(), variables_.begin());
   variable_count_ = variables.size();
   unit_->record.begin();
@@ -109,7 +116,7 @@ void WriteStatement::end() {
 
 void write_list(std::int32_t unit_number, std::initializer_list<std::string_view> values) {
   constexpr std::size_t line_length = 80;
-  Unit& unit = unit_for_writing(unit_number);
+  Unit& unit = unit_for_statement(unit_number);
   RecordBuffer& record = unit.record;
   record.begin();
   record.put(" ");
@@ -131,18 +138,19 @@ struct InternalSink {
   std::span<char> record;
   std::size_t position = 0;
 
-  std::int32_t variable(int) { fail(68); }
+  std::int32_t variable(int) { fail(rt::format_expression_error); }
   void tab(std::int32_t column) { position = static_cast<std::size_t>(column - 1); }
   void literal(std::string_view text) { text.copy(field(text.size()).data(), text.size()); }
-  void slash() { fail(27); }
+  void slash() { fail(rt::too_many_records); }
   void backslash() {}
-  void reversion() { fail(27); }
+  void reversion() { fail(rt::too_many_records); }
   [[noreturn]] void fail(unsigned number) {
     rt::issue_severe(number, {internal_file_unit, internal_file_name});
   }
+  [[noreturn]] void fail(format::WalkFailure failure) { fail(message_of(failure)); }
 
   std::span<char> field(std::size_t width) {
-    if (width > record.size() || position > record.size() - width) fail(66);
+    if (width > record.size() || position > record.size() - width) fail(rt::record_overflow);
     const std::span<char> columns = record.subspan(position, width);
     position += width;
     return columns;
@@ -153,11 +161,11 @@ struct InternalSink {
 
 void write_internal(std::span<char> variable, const FormatProgram& format, std::int32_t value) {
   InternalSink sink{variable};
-  if (!format.valid()) sink.fail(62);
+  if (!format.valid()) sink.fail(rt::format_syntax_error);
   std::fill(variable.begin(), variable.end(), ' ');
   FormatWalk walk(format);
   const FormatEntry& entry = *walk.next(sink, true);
-  if (entry.kind != EntryKind::data_i) sink.fail(61);
+  if (entry.kind != EntryKind::data_i) sink.fail(rt::format_type_mismatch);
   edit_i(sink.field(static_cast<std::size_t>(walk.width())), walk.digits(), value);
   walk.next(sink, false);
 }

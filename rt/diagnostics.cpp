@@ -1,9 +1,5 @@
 #include "rt/diagnostics.h"
 
-#include <errno.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
@@ -12,8 +8,8 @@
 #include <thread>
 #include <variant>
 
-#include "io/key_wait.h"
-#include "io/unit.h"
+#include "decimal/ascii.h"
+#include "platform/platform.h"
 #include "rt/messages.h"
 #include "rt/traceback.h"
 
@@ -32,7 +28,7 @@ std::atomic<bool> stop_under_way{false};
 // not a fault of its own: it reports nothing and waits for the process to go.
 void yield_to_the_ending_thread() {
   if (units_closing.load() && closing_thread.load() != std::this_thread::get_id()) {
-    for (;;) pause();
+    platform::sleep_forever();
   }
 }
 
@@ -48,17 +44,10 @@ class Report {
     if (size_ < sizeof data_) data_[size_++] = c;
   }
   void append_number(std::int32_t value) {
-    char digits[12];
-    char* p = digits + sizeof digits;
-    // Negated as unsigned so that -2^31 works too.
-    std::uint32_t magnitude = value < 0 ? 0u - static_cast<std::uint32_t>(value)
-                                        : static_cast<std::uint32_t>(value);
-    do {
-      *--p = static_cast<char>('0' + magnitude % 10);
-      magnitude /= 10;
-    } while (magnitude != 0);
-    if (value < 0) *--p = '-';
-    append(std::string_view(p, static_cast<std::size_t>(digits + sizeof digits - p)));
+    char digits[decimal::int32_digits_capacity];
+    char* const end = digits + sizeof digits;
+    const char* const first = decimal::int32_to_decimal(end, value);
+    append(std::string_view(first, static_cast<std::size_t>(end - first)));
   }
   void append_argument(const DiagnosticArgument& argument) {
     if (const auto* number = std::get_if<std::int32_t>(&argument)) {
@@ -74,17 +63,8 @@ class Report {
       append(c);
     }
   }
-  void write() const { write_error_stream(data_, size_); }
-
-  static void write_error_stream(const char* data, std::size_t size) {
-    while (size > 0) {
-      const ssize_t n = ::write(STDERR_FILENO, data, size);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return;  // nowhere left to report to
-      data += n;
-      size -= static_cast<std::size_t>(n);
-    }
-  }
+  // A failure here has nowhere left to be reported to.
+  void write() const { platform::write_all(platform::standard_error(), std::string_view(data_, size_)); }
 
  private:
   static constexpr std::size_t capacity = 16384;
@@ -126,11 +106,10 @@ void append_traceback_block(Report& report) {
   }
 }
 
-// 0 or the GNU form of strerror_r, whichever the C library offers.
-[[maybe_unused]] const char* describe(int result, const char* buffer) {
-  return result == 0 ? buffer : "Unknown error";
-}
-[[maybe_unused]] const char* describe(const char* result, const char*) { return result; }
+// What the end of the run calls, in the order registered.
+constexpr std::size_t max_end_hooks = 4;
+std::atomic<EndOfRunHook> end_hooks[max_end_hooks];
+std::atomic<std::size_t> end_hook_count{0};
 
 }  // namespace
 
@@ -158,12 +137,15 @@ void issue_severe(unsigned number, std::initializer_list<DiagnosticArgument> arg
 
 void issue_platform_error(int code) {
   yield_to_the_ending_thread();
-  char buffer[256];
   Report line;
   line.append("velmar: ");
-  line.append(std::string_view(describe(strerror_r(code, buffer, sizeof buffer), buffer)));
-  line.append("\r\n");
+  line.append(platform::describe_error(code));
   line.write();
+}
+
+void at_end_of_run(EndOfRunHook hook) {
+  const std::size_t slot = end_hook_count.fetch_add(1);
+  if (slot < max_end_hooks) end_hooks[slot].store(hook);
 }
 
 void close_all_units() {
@@ -172,19 +154,22 @@ void close_all_units() {
     return;
   }
   closing_thread.store(std::this_thread::get_id());
-  io::restore_terminal();
+  platform::restore_terminal();
   release_diagnostic_context();
-  io::close_units();
+  const std::size_t count = std::min(end_hook_count.load(), max_end_hooks);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (const EndOfRunHook hook = end_hooks[i].load()) hook();
+  }
 }
 
 void end_run(int status) {
   close_all_units();
   yield_to_the_ending_thread();  // the first end of the run sets the exit status
-  _exit(status);
+  platform::exit_process(status);
 }
 
 void stop_run() {
-  if (stop_under_way.exchange(true)) _exit(0);
+  if (stop_under_way.exchange(true)) platform::exit_process(0);
   end_run(0);
 }
 

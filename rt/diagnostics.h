@@ -29,6 +29,12 @@ void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument>
 // platform's description of `code`, CR LF; one write, no number, no traceback.
 void issue_platform_error(int code);
 
+// The I/O layer's part of every end of the run (closing its units), called
+// by close_all_units after the terminal's settings are restored and the
+// diagnostic context released. At most four hooks; each runs once.
+using EndOfRunHook = void (*)();
+void at_end_of_run(EndOfRunHook hook);
+
 // Every connected unit flushed and closed; only the first call does the work.
 void close_all_units();
 

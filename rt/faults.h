@@ -6,18 +6,8 @@
 
 namespace rt {
 
-// Message numbers of the fault reports.
-enum FaultMessage : unsigned {
-  invalid_memory_access = 150,
-  stack_overflow = 151,
-  bus_error = 152,
-  arithmetic_trap = 153,
-  illegal_instruction = 154,
-};
-
-// Runs `main_program` with the fault handlers in place (on an alternate
-// signal stack of their own, so that a stack overflow can be reported too);
-// the default actions are restored when it returns.
+// Runs `main_program` with the fault handlers in place; the system's own
+// handling is back when it returns.
 void run_protected(void (*main_program)());
 
 }  // namespace rt

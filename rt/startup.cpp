@@ -1,12 +1,12 @@
 #include "rt/startup.h"
 
-#include <sched.h>
-
 #include <atomic>
 #include <cerrno>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/platform.h"
 #include "rt/console_events.h"
 #include "rt/diagnostics.h"
 #include "rt/fp_environment.h"
@@ -23,13 +23,13 @@ std::vector<std::string> command_line;
 }  // namespace
 
 void start_run() {
-  while (start_lock.exchange(true, std::memory_order_acquire)) sched_yield();
+  while (start_lock.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
   if (!started) {
     create_diagnostic_context();
     errno = 0;
     // Before the event thread starts: a new thread inherits this state.
     set_fp_environment();
-    start_console_events();
+    platform::start_console_events(console_event_handler);
     started = true;
   }
   start_lock.store(false, std::memory_order_release);

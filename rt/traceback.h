@@ -2,9 +2,9 @@
 // thread, innermost first, from a real walk of its stack.
 //
 // The block is a header line, then one row per frame: the module's file name,
-// the program counter, and for the program's own routines (those whose source
-// lies in tabulation/) the routine, the line and the source file from the
-// debug information; "Unknown" in those three columns for every other frame.
+// the program counter, and for the program's own routines (whose sources the
+// build names) the routine, the line and the source file from the debug
+// information; "Unknown" in those three columns for every other frame.
 // A walk that loses the trail before the outermost frame ends the block with
 // an empty line and "Stack trace terminated abnormally.".
 #pragma once

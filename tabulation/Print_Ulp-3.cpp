@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/format_program.h"
+#include "format/format_program.h"
 #include "io/statements.h"
 #include "tabulation/comparison_labels.h"
 #include "tabulation/ulp48160.h"
@@ -62,15 +62,15 @@ quad::Binary128 ULP(const quad::Binary128& x) { return ULP16(x); }
 
 // What tells the three tables apart: their formats, parsed once.
 struct TableFormats {
-  io::FormatProgram header;  // " x", "EXPONENT", "ULP(x)"
-  io::FormatProgram marker;  // the line of hyphens
-  io::FormatProgram row;     // x, E (width w), ULP(x)
-  io::FormatProgram x2;      // the comparison text and x2
+  format::FormatProgram header;  // " x", "EXPONENT", "ULP(x)"
+  format::FormatProgram marker;  // the line of hyphens
+  format::FormatProgram row;     // x, E (width w), ULP(x)
+  format::FormatProgram x2;      // the comparison text and x2
 };
 
 // The comparison texts, made of the labels that the dialog filled.
 struct ComparisonTexts {
-  io::FormatProgram x1_format = io::FormatProgram::parse("(t3,a, \\)");
+  format::FormatProgram x1_format = format::FormatProgram::parse("(t3,a, \\)");
   std::string x2_equal = std::string(";  ").append(LABEL(X2_EQUAL));
   std::string x2_greater = std::string(";  ").append(LABEL(X2_GREATER)).append("!   x2 =");
 };
@@ -127,24 +127,24 @@ template <class Real>
 
 void PRINT_ULP4(const float (&range)[3]) {
   static const TableFormats formats{
-      io::FormatProgram::parse("(t3,a, t19,a, t33,a)"), io::FormatProgram::parse("(45('-'))"),
-      io::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)"),
-      io::FormatProgram::parse("(a, 1pE14.7)")};
+      format::FormatProgram::parse("(t3,a, t19,a, t33,a)"), format::FormatProgram::parse("(45('-'))"),
+      format::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)"),
+      format::FormatProgram::parse("(a, 1pE14.7)")};
   PRINT_ULP(range, formats);
 }
 
 void PRINT_ULP8(const double (&range)[3]) {
   static const TableFormats formats{
-      io::FormatProgram::parse("(t3,a, t26,a, t39,a)"), io::FormatProgram::parse("(61('-'))"),
-      io::FormatProgram::parse("(/, 1pE24.16, t29, I<w>, t38, 1pE23.16)"),
-      io::FormatProgram::parse("(a, 1pE23.16)")};
+      format::FormatProgram::parse("(t3,a, t26,a, t39,a)"), format::FormatProgram::parse("(61('-'))"),
+      format::FormatProgram::parse("(/, 1pE24.16, t29, I<w>, t38, 1pE23.16)"),
+      format::FormatProgram::parse("(a, 1pE23.16)")};
   PRINT_ULP(range, formats);
 }
 
 void PRINT_ULP16(const quad::Binary128 (&range)[3]) {
   static const TableFormats formats{
-      io::FormatProgram::parse("(t3,a, t40,a, t50,a)"), io::FormatProgram::parse("(89('-'))"),
-      io::FormatProgram::parse("(/, 1pD40.34, t44, I<w>, t50, 1pD40.34)"),
-      io::FormatProgram::parse("(a, 1pD40.34)")};
+      format::FormatProgram::parse("(t3,a, t40,a, t50,a)"), format::FormatProgram::parse("(89('-'))"),
+      format::FormatProgram::parse("(/, 1pD40.34, t44, I<w>, t50, 1pD40.34)"),
+      format::FormatProgram::parse("(a, 1pD40.34)")};
   PRINT_ULP(range, formats);
 }

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "io/format_program.h"
+#include "format/format_program.h"
 #include "io/key_wait.h"
 #include "io/statements.h"
 #include "quad/binary128.h"
@@ -62,16 +62,16 @@ bool IS_ZERO_STEP(std::int32_t kind) {
 }  // namespace
 
 void MAIN_ULP() {
-  static const auto prompt = io::FormatProgram::parse("(a\\)");
-  static const auto prompt_after_blank_line = io::FormatProgram::parse("(/a\\)");
-  static const auto name_prompt = io::FormatProgram::parse("(a, \\)");
-  static const auto text = io::FormatProgram::parse("(a)");
-  static const auto one_character = io::FormatProgram::parse("(a1)");
-  static const auto one_digit = io::FormatProgram::parse("(I1)");
-  static const auto two_digits = io::FormatProgram::parse("(I2)");
-  static const auto closing_line = io::FormatProgram::parse("(<n>('-'))");
-  static const auto file_message = io::FormatProgram::parse("(/, a, a)");
-  static const auto key_message = io::FormatProgram::parse("(/,a)");
+  static const auto prompt = format::FormatProgram::parse("(a\\)");
+  static const auto prompt_after_blank_line = format::FormatProgram::parse("(/a\\)");
+  static const auto name_prompt = format::FormatProgram::parse("(a, \\)");
+  static const auto text = format::FormatProgram::parse("(a)");
+  static const auto one_character = format::FormatProgram::parse("(a1)");
+  static const auto one_digit = format::FormatProgram::parse("(I1)");
+  static const auto two_digits = format::FormatProgram::parse("(I2)");
+  static const auto closing_line = format::FormatProgram::parse("(<n>('-'))");
+  static const auto file_message = format::FormatProgram::parse("(/, a, a)");
+  static const auto key_message = format::FormatProgram::parse("(/,a)");
 
   FILL_COMPARISON_LABELS();
 

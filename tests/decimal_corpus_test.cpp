@@ -6,7 +6,7 @@
 // checked against the oracle given the shortened string (the exact digits and
 // one nonzero digit if any later digit is nonzero); strings whose exponent has
 // more than six significant digits are out of range.
-#include "io/decimal_to_binary.h"
+#include "decimal/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-using io::Conversion;
+using decimal::Conversion;
 using quad::Binary128;
 using quad::RealFormat;
 using quad::RealLayout;
@@ -82,7 +82,7 @@ void check(const std::string& text, const Parsed& p, std::size_t exact_digits,
            typename RealFormat<Real>::Bits encoded, bool has_encoding, Counts& counts) {
   using L = RealLayout<Real>;
   Real value{};
-  const Conversion result = io::decimal_to_real(text, value);
+  const Conversion result = decimal::decimal_to_real(text, value);
   const auto bits = RealFormat<Real>::to_bits(value);
   if (p.exponent_out_of_range) {
     ++counts.out_of_range;

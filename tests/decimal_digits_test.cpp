@@ -1,19 +1,19 @@
 // The digit layer on its own: the fast conversion against the exact
 // reference, the reference against the library on a few named values, and the
 // generated power-of-ten tables against exact powers.
-#include "io/decimal_digits.h"
+#include "decimal/decimal_digits.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "io/pow10_tables.h"
+#include "decimal/pow10_tables.h"
 #include "support/pow10_exact.h"
 
 namespace {
 
-using io::uint128;
+using decimal::uint128;
 
 struct Digits {
   std::string digits;
@@ -24,12 +24,12 @@ std::ostream& operator<<(std::ostream& os, const Digits& d) { return os << d.dig
 
 Digits fast(uint128 m, int x, int n) {
   std::string s(n, '?');
-  const int e = io::decimal_digits(m, x, n, s.data());
+  const int e = decimal::decimal_digits(m, x, n, s.data());
   return {s, e};
 }
 Digits reference(uint128 m, int x, int n) {
   std::string s(n, '?');
-  const int e = io::reference_decimal_digits(m, x, n, s.data());
+  const int e = decimal::reference_decimal_digits(m, x, n, s.data());
   return {s, e};
 }
 
@@ -88,7 +88,7 @@ TEST(DecimalDigits, FloorLog10Pow2) {
   for (int x = -20000; x <= 20000; ++x) {
     const long double exact = x * 0.301029995663981195213738894724493027L;
     const long double f = std::floor(exact);
-    ASSERT_EQ(io::floor_log10_pow2(x), static_cast<int>(f)) << x;
+    ASSERT_EQ(decimal::floor_log10_pow2(x), static_cast<int>(f)) << x;
     if (x != 0) {
       ASSERT_GT(exact - f, 1e-9L) << "too close to an integer to trust: " << x;
     }
@@ -96,26 +96,26 @@ TEST(DecimalDigits, FloorLog10Pow2) {
 }
 
 TEST(Pow10Tables, MatchExactPowers) {
-  for (int q = io::kPow10DirectMin; q <= io::kPow10DirectMax; ++q) {
+  for (int q = decimal::kPow10DirectMin; q <= decimal::kPow10DirectMax; ++q) {
     const auto exact = test::truncated_pow10(q, 128);
-    const io::Pow10x128& t = io::kPow10Direct[q - io::kPow10DirectMin];
+    const decimal::Pow10x128& t = decimal::kPow10Direct[q - decimal::kPow10DirectMin];
     ASSERT_EQ(t.hi, exact.words[1]) << q;
     ASSERT_EQ(t.lo, exact.words[0]) << q;
     ASSERT_EQ(t.exponent, exact.exponent) << q;
   }
-  for (int j = io::kPow10CoarseMin; j <= io::kPow10CoarseMax; ++j) {
-    const auto exact = test::truncated_pow10(j * io::kPow10CoarseStep, 192);
-    const io::Pow10x192& t = io::kPow10Coarse[j - io::kPow10CoarseMin];
+  for (int j = decimal::kPow10CoarseMin; j <= decimal::kPow10CoarseMax; ++j) {
+    const auto exact = test::truncated_pow10(j * decimal::kPow10CoarseStep, 192);
+    const decimal::Pow10x192& t = decimal::kPow10Coarse[j - decimal::kPow10CoarseMin];
     ASSERT_EQ(t.w2, exact.words[2]) << j;
     ASSERT_EQ(t.w1, exact.words[1]) << j;
     ASSERT_EQ(t.w0, exact.words[0]) << j;
     ASSERT_EQ(t.exponent, exact.exponent) << j;
   }
-  for (int r = 0; r < io::kPow10CoarseStep; ++r) {
+  for (int r = 0; r < decimal::kPow10CoarseStep; ++r) {
     const auto exact = test::truncated_pow10(r, 128);
-    ASSERT_EQ(io::kPow10Fine[r].hi, exact.words[1]) << r;
-    ASSERT_EQ(io::kPow10Fine[r].lo, exact.words[0]) << r;
-    ASSERT_EQ(io::kPow10Fine[r].exponent, exact.exponent) << r;
+    ASSERT_EQ(decimal::kPow10Fine[r].hi, exact.words[1]) << r;
+    ASSERT_EQ(decimal::kPow10Fine[r].lo, exact.words[0]) << r;
+    ASSERT_EQ(decimal::kPow10Fine[r].exponent, exact.exponent) << r;
   }
 }
 

@@ -3,7 +3,7 @@
 // range, values at and next to the half-way points between neighbours (the
 // subnormal range and the overflow edge included), and long inputs whose
 // later digits only count as zero or nonzero.
-#include "io/decimal_to_binary.h"
+#include "decimal/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ extern "C" {
 
 namespace {
 
-using io::Conversion;
+using decimal::Conversion;
 using quad::Binary128;
 using quad::RealFormat;
 using quad::RealLayout;
@@ -132,7 +132,7 @@ class Exactness : public ::testing::Test {
   bool agrees(const std::string& text, const std::string& oracle_text) {
     const Bits expected = oracle_bits<Real>(oracle_text);
     Real value{};
-    const Conversion result = io::decimal_to_real(text, value);
+    const Conversion result = decimal::decimal_to_real(text, value);
     ++compared;
     if ((expected & ~L::sign_mask) == L::exponent_mask) {
       EXPECT_EQ(result, Conversion::overflow) << text;

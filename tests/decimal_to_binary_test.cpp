@@ -1,6 +1,6 @@
 // Decimal to integer and decimal to real conversion: the syntax, the special
 // values, the named edge cases of console input, and the long-input rules.
-#include "io/decimal_to_binary.h"
+#include "decimal/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 
 namespace {
 
-using io::Conversion;
+using decimal::Conversion;
 using quad::Binary128;
 using quad::RealFormat;
 using quad::RealLayout;
@@ -29,7 +29,7 @@ TYPED_TEST_SUITE(DecimalToReal, RealKinds);
 template <class Real>
 typename RealFormat<Real>::Bits convert_bits(const std::string& text) {
   Real value{};
-  const Conversion result = io::decimal_to_real(text, value);
+  const Conversion result = decimal::decimal_to_real(text, value);
   EXPECT_EQ(result, Conversion::ok) << text;
   return RealFormat<Real>::to_bits(value);
 }
@@ -64,7 +64,7 @@ TYPED_TEST(DecimalToReal, RejectsMalformedTextAndLeavesTheValue) {
         "Inf5", "+-Inf", "1Inf", "1/2", "1*2"}) {
     SCOPED_TRACE(text);
     TypeParam value = RealFormat<TypeParam>::from_bits(7);
-    EXPECT_EQ(io::decimal_to_real(text, value), Conversion::invalid);
+    EXPECT_EQ(decimal::decimal_to_real(text, value), Conversion::invalid);
     EXPECT_EQ(RealFormat<TypeParam>::to_bits(value), 7u);
   }
 }
@@ -73,7 +73,7 @@ TYPED_TEST(DecimalToReal, ReportsOverflowForHugeExponentsEvenOfZero) {
   // Six exponent digits are read as a number; seven make the value out of range.
   for (const char* text : {"1e999999", "-1e999999", "1e1000000", "0e1000000", "-0.0e+1234567"}) {
     TypeParam value = RealFormat<TypeParam>::from_bits(7);
-    EXPECT_EQ(io::decimal_to_real(text, value), Conversion::overflow) << text;
+    EXPECT_EQ(decimal::decimal_to_real(text, value), Conversion::overflow) << text;
     EXPECT_EQ(RealFormat<TypeParam>::to_bits(value), 7u) << text;
   }
 }
@@ -110,7 +110,7 @@ TEST(DecimalToBinary32, EdgeCasesOfConsoleInput) {
   }
   for (const char* text : {"1e39", "-1e39", "3.4028236e38", "3.40282356779733661637539396e38"}) {
     float value = 0;
-    EXPECT_EQ(io::decimal_to_real(text, value), Conversion::overflow) << text;
+    EXPECT_EQ(decimal::decimal_to_real(text, value), Conversion::overflow) << text;
   }
 }
 
@@ -127,7 +127,7 @@ TEST(DecimalToBinary64, EdgeCasesOfTheRange) {
   }
   for (const char* text : {"1.7976931348623159e308", "1e309", "1e400"}) {
     double value = 0;
-    EXPECT_EQ(io::decimal_to_real(text, value), Conversion::overflow) << text;
+    EXPECT_EQ(decimal::decimal_to_real(text, value), Conversion::overflow) << text;
   }
 }
 
@@ -143,9 +143,9 @@ TEST(DecimalToBinary128, RoundsThirtyFourDigitInputsAndTiesToEven) {
     EXPECT_EQ(convert_bits<Binary128>(text), oracle_bits<Binary128>(text)) << text;
   }
   Binary128 value{};
-  EXPECT_EQ(io::decimal_to_real("1.1897314953572317650857593266280070735e4932", value),
+  EXPECT_EQ(decimal::decimal_to_real("1.1897314953572317650857593266280070735e4932", value),
             Conversion::overflow);
-  EXPECT_EQ(io::decimal_to_real("1e4933", value), Conversion::overflow);
+  EXPECT_EQ(decimal::decimal_to_real("1e4933", value), Conversion::overflow);
 }
 
 // Millions of digits and zeros: linear time, and no counter overflows.
@@ -161,7 +161,7 @@ TYPED_TEST(DecimalToReal, ReadsVeryLongTexts) {
   EXPECT_EQ(convert_bits<TypeParam>("0." + std::string(3'000'000, '3')),
             oracle_bits<TypeParam>("0." + std::string(exact, '3') + "1"));
   TypeParam value{};
-  EXPECT_EQ(io::decimal_to_real("1" + zeros, value), Conversion::overflow);
+  EXPECT_EQ(decimal::decimal_to_real("1" + zeros, value), Conversion::overflow);
 }
 
 TEST(DecimalToInt32, ReadsTheWholeRangeAndRejectsTheRest) {
@@ -181,7 +181,7 @@ TEST(DecimalToInt32, ReadsTheWholeRangeAndRejectsTheRest) {
                        {"8abc", Conversion::invalid, 7}, {"--8", Conversion::invalid, 7},
                        {"Inf", Conversion::invalid, 7}, {"NaN", Conversion::invalid, 7}}) {
     std::int32_t value = 7;
-    EXPECT_EQ(io::decimal_to_int32(c.text, value), c.result) << c.text;
+    EXPECT_EQ(decimal::decimal_to_int32(c.text, value), c.result) << c.text;
     EXPECT_EQ(value, c.value) << c.text;
   }
 }

@@ -95,7 +95,7 @@ TEST(Diagnostics, EndsOfTheRunThatPrintNothing) {
   };
   for (const auto& c : cases) {
     const test::ChildRun run = test::run_in_child([&] {
-      static const io::FormatProgram prompt = io::FormatProgram::parse("(a\\)");
+      static const format::FormatProgram prompt = format::FormatProgram::parse("(a\\)");
       io::WriteStatement(-1, prompt) << "left open";
       c.end();
     });

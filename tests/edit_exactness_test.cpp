@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "io/edit.h"
+#include "format/edit.h"
 #include "quad/real_format.h"
 
 namespace {
@@ -40,7 +40,7 @@ template <class Real>
 std::string ours(const Real& v, int d) {
   char field[160];
   const int w = d + 10;
-  io::edit_e(std::span<char>(field, w), io::RealEditing{d, 1, 'E'}, v);
+  format::edit_e(std::span<char>(field, w), format::RealEditing{d, 1, 'E'}, v);
   field[w] = '\0';
   return canonical(field);
 }

@@ -1,5 +1,5 @@
 // The characters of A, I, E and D fields, byte for byte.
-#include "io/edit.h"
+#include "format/edit.h"
 
 #include <gtest/gtest.h>
 #include <quadmath.h>
@@ -21,7 +21,7 @@ const __float128 kMax128 = q("0x1.ffffffffffffffffffffffffffffp16383");
 template <class Real>
 std::string edit(int w, int d, int k, const Real& value, char letter = 'E', bool* fitted = nullptr) {
   std::string field(w, '?');
-  const bool ok = io::edit_e(field, io::RealEditing{d, k, letter}, value);
+  const bool ok = format::edit_e(field, format::RealEditing{d, k, letter}, value);
   if (fitted != nullptr) *fitted = ok;
   return field;
 }
@@ -192,7 +192,7 @@ TEST(EditI, Fields) {
   };
   for (const Case& c : cases) {
     std::string field(c.w, '?');
-    EXPECT_EQ(io::edit_i(field, c.m, c.value), c.field[0] != '*') << c.value;
+    EXPECT_EQ(format::edit_i(field, c.m, c.value), c.field[0] != '*') << c.value;
     EXPECT_EQ(field, c.field) << "I" << c.w << "." << c.m << " of " << c.value;
   }
 }
@@ -207,7 +207,7 @@ TEST(EditA, Fields) {
   };
   for (const Case& c : cases) {
     std::string field(c.w, '?');
-    EXPECT_TRUE(io::edit_a(field, c.value));
+    EXPECT_TRUE(format::edit_a(field, c.value));
     EXPECT_EQ(field, c.field);
   }
 }

@@ -4,22 +4,22 @@
 
 #include <string>
 
-#include "io/format_program.h"
+#include "format/format_program.h"
 
 namespace {
 
-using io::EntryKind;
-using io::FormatNumber;
+using format::EntryKind;
+using format::FormatNumber;
 
 std::string number(const FormatNumber& n) {
   return n.is_variable() ? "<" + std::to_string(n.variable) + ">" : std::to_string(n.value);
 }
 
 // A compact picture of a program, one token per entry: "/ P1 E16.7 T22 I<0>.1".
-std::string describe(const io::FormatProgram& program) {
+std::string describe(const format::FormatProgram& program) {
   if (!program.valid()) return "invalid";
   std::string out;
-  for (const io::FormatEntry& e : program.entries()) {
+  for (const format::FormatEntry& e : program.entries()) {
     std::string token;
     const std::string repeat =
         e.repeat.is_variable() || e.repeat.value != 1 ? number(e.repeat) : "";
@@ -42,7 +42,7 @@ std::string describe(const io::FormatProgram& program) {
   return out;
 }
 
-std::string parsed(std::string_view text) { return describe(io::FormatProgram::parse(text)); }
+std::string parsed(std::string_view text) { return describe(format::FormatProgram::parse(text)); }
 
 TEST(FormatProgram, EveryFormatOfTheSystemParses) {
   const struct {
@@ -102,14 +102,14 @@ TEST(FormatProgram, NotationDetails) {
       {"()", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(parsed(c.text), c.program) << c.text;
-  EXPECT_EQ(io::FormatProgram::parse("(I<w>.<m>, T<c>)").variable_count(), 3);
+  EXPECT_EQ(format::FormatProgram::parse("(I<w>.<m>, T<c>)").variable_count(), 3);
 }
 
 TEST(FormatProgram, GroupsNestEightDeepWithTheOuterPair) {
   EXPECT_EQ(parsed("(((((((( a ))))))))"), "( ( ( ( ( ( ( A ) ) ) ) ) ) )");
   EXPECT_EQ(parsed("((((((((( a )))))))))"), "invalid");
   // the ends of each group point at each other
-  const io::FormatProgram program = io::FormatProgram::parse("(a, 2(i1, 3('x')))");
+  const format::FormatProgram program = format::FormatProgram::parse("(a, 2(i1, 3('x')))");
   const auto& entries = program.entries();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].kind == EntryKind::group_begin || entries[i].kind == EntryKind::group_end) {
@@ -146,7 +146,7 @@ TEST(FormatProgram, ReversionPartWithOrWithoutData) {
       {"(i1, 2(a), '-', 2('='))", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(io::FormatProgram::parse(c.text).reversion_has_data(), c.has_data) << c.text;
+    EXPECT_EQ(format::FormatProgram::parse(c.text).reversion_has_data(), c.has_data) << c.text;
   }
 }
 

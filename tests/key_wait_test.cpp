@@ -253,7 +253,7 @@ TEST(KeyWaitRestore, EndOfRunGivesTheTerminalBackDuringTheWait) {
       [] {
         std::thread ender([] {
           std::this_thread::sleep_for(300ms);
-          io::restore_terminal();
+          platform::restore_terminal();
           _exit(0);
         });
         wait_alone();

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-#include "io/format_program.h"
+#include "format/format_program.h"
 #include "io/statements.h"
 #include "quad/binary128.h"
 
@@ -51,7 +51,7 @@ void read_kind() {
   io::read_list(io::console_input_unit, {&kind});
 }
 void read_name() {
-  static const auto a = io::FormatProgram::parse("(a)");
+  static const auto a = format::FormatProgram::parse("(a)");
   char name[260];
   io::read_formatted(io::console_input_unit, a, name);
 }
@@ -61,7 +61,7 @@ void read_range() {
   io::read_list(io::console_input_unit, {&range[0], &range[1], &range[2]});
 }
 void read_answer() {
-  static const auto a1 = io::FormatProgram::parse("(a1)");
+  static const auto a1 = format::FormatProgram::parse("(a1)");
   char answer[1];
   io::read_formatted(io::console_input_unit, a1, answer);
 }
@@ -151,7 +151,7 @@ TEST(ReadStatement, LeavesTheRestOfTheStreamToTheNextReader) {
       double range[3] = {};
       char name[260];
       io::read_list(io::console_input_unit, {&real_kind});
-      io::read_formatted(io::console_input_unit, io::FormatProgram::parse("(a)"), name);
+      io::read_formatted(io::console_input_unit, format::FormatProgram::parse("(a)"), name);
       io::read_list(io::console_input_unit, {&range[0], &range[1], &range[2]});
       const bool read_right = real_kind == 8 && std::string(name, 6) == "t-name" && name[259] == ' ' &&
                               range[0] == 1 && range[1] == 2 && range[2] == 0.5;

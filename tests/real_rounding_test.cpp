@@ -1,7 +1,7 @@
 // The two rounding tiers on their own: the exact tier against the oracles over
 // the whole range of each kind, and the quick tier never answering otherwise
 // than the exact one (it may only say it does not know).
-#include "io/real_rounding.h"
+#include "decimal/real_rounding.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-using io::RoundedMagnitude;
+using decimal::RoundedMagnitude;
 using quad::Binary128;
 using quad::RealFormat;
 using quad::RealLayout;
@@ -62,7 +62,7 @@ TYPED_TEST(RoundingTiers, ExactTierMatchesTheOracleAndTheQuickTierNeverDisagrees
   for (int i = 0; i < rounds && !this->HasFailure(); ++i) {
     const Input in = random_input<TypeParam>(rng);
     const auto expected = test_support::oracle_bits<TypeParam>(in.text());
-    const auto exact = io::round_exactly<TypeParam>(in.digits.data(), static_cast<int>(in.digits.size()),
+    const auto exact = decimal::round_exactly<TypeParam>(in.digits.data(), static_cast<int>(in.digits.size()),
                                                     in.exponent);
     if (expected == L::exponent_mask) {
       EXPECT_EQ(exact.status, Status::overflow) << in.text();
@@ -70,7 +70,7 @@ TYPED_TEST(RoundingTiers, ExactTierMatchesTheOracleAndTheQuickTierNeverDisagrees
       EXPECT_EQ(exact.status, Status::ok) << in.text();
       EXPECT_EQ(exact.bits, expected) << in.text();
     }
-    const auto quick = io::round_quickly<TypeParam>(in.digits.data(), static_cast<int>(in.digits.size()),
+    const auto quick = decimal::round_quickly<TypeParam>(in.digits.data(), static_cast<int>(in.digits.size()),
                                                     in.exponent);
     if (quick.status != Status::unknown) {
       ++quick_answers;
@@ -93,8 +93,8 @@ TYPED_TEST(RoundingTiers, QuickTierDefersOnHalfWayPoints) {
     std::vector<std::uint8_t> digits;
     for (const char* p = c.digits; *p; ++p) digits.push_back(static_cast<std::uint8_t>(*p - '0'));
     const int count = static_cast<int>(digits.size());
-    const auto exact = io::round_exactly<TypeParam>(digits.data(), count, c.exponent);
-    const auto quick = io::round_quickly<TypeParam>(digits.data(), count, c.exponent);
+    const auto exact = decimal::round_exactly<TypeParam>(digits.data(), count, c.exponent);
+    const auto quick = decimal::round_quickly<TypeParam>(digits.data(), count, c.exponent);
     const std::string text = std::string(c.digits) + "e" + std::to_string(c.exponent);
     EXPECT_EQ(exact.bits, test_support::oracle_bits<TypeParam>(text)) << text;
     if (c.tie_at_precision == RealFormat<TypeParam>::precision) {

@@ -21,7 +21,7 @@
 
 namespace {
 
-using io::FormatProgram;
+using format::FormatProgram;
 using io::WriteStatement;
 
 std::string read_file(const std::string& path) {
@@ -120,8 +120,8 @@ TEST_F(RecordFile, RecordsOfTheConsoleDialogAndTheTable) {
        " ULP =2^(E+1-P)\r\n"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(ftruncate(unit_->fd, 0), 0);
-    ASSERT_EQ(lseek(unit_->fd, 0, SEEK_SET), 0);
+    ASSERT_EQ(ftruncate(static_cast<int>(unit_->handle), 0), 0);
+    ASSERT_EQ(lseek(static_cast<int>(unit_->handle), 0, SEEK_SET), 0);
     c.statements();
     EXPECT_EQ(written(), c.bytes) << c.name;
   }
@@ -198,8 +198,8 @@ TEST_F(RecordFile, TheWalk) {
        " " + std::string(50, 'a') + "\r\n " + std::string(40, 'b') + "\r\n"},
   };
   for (const auto& c : cases) {
-    ASSERT_EQ(ftruncate(unit_->fd, 0), 0);
-    ASSERT_EQ(lseek(unit_->fd, 0, SEEK_SET), 0);
+    ASSERT_EQ(ftruncate(static_cast<int>(unit_->handle), 0), 0);
+    ASSERT_EQ(lseek(static_cast<int>(unit_->handle), 0, SEEK_SET), 0);
     c.statements();
     EXPECT_EQ(written(), c.bytes) << c.name;
   }
@@ -223,8 +223,8 @@ TEST(InternalWrite, TheKindAsText) {
 }
 
 TEST_F(RecordFile, TruncationPendingCutsAnEarlierFileAfterTheFirstRecord) {
-  ASSERT_EQ(write(unit_->fd, "an earlier and much longer file\r\n", 33), 33);
-  ASSERT_EQ(lseek(unit_->fd, 0, SEEK_SET), 0);
+  ASSERT_EQ(write(static_cast<int>(unit_->handle), "an earlier and much longer file\r\n", 33), 33);
+  ASSERT_EQ(lseek(static_cast<int>(unit_->handle), 0, SEEK_SET), 0);
   unit_->truncation_pending = true;
   WriteStatement(1, format("(a)")) << "new";
   EXPECT_EQ(written(), "new\r\n");

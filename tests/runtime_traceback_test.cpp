@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rt/faults.h"
+#include "rt/messages.h"
 #include "rt/startup.h"
 #include "rt/traceback.h"
 
@@ -125,10 +126,10 @@ TEST_F(Faults, EachFaultIsASevereDiagnosticNamingIt) {
     unsigned number;
     const char* words;
   } cases[] = {
-      {write_through_null, rt::invalid_memory_access, "invalid memory access"},
-      {overflow_the_stack, rt::stack_overflow, "stack overflow"},
-      {divide_by_zero, rt::arithmetic_trap, "arithmetic"},
-      {illegal_instruction, rt::illegal_instruction, "illegal instruction"},
+      {write_through_null, rt::fault_invalid_memory_access, "invalid memory access"},
+      {overflow_the_stack, rt::fault_stack_overflow, "stack overflow"},
+      {divide_by_zero, rt::fault_arithmetic_trap, "arithmetic"},
+      {illegal_instruction, rt::fault_illegal_instruction, "illegal instruction"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.words);

@@ -12,7 +12,7 @@
 
 #include "quad/binary128.h"
 
-namespace io {
+namespace format {
 
 // Aw: right-justified after blanks when w exceeds the length, else the leftmost w characters.
 bool edit_a(std::span<char> field, std::string_view value);
@@ -30,4 +30,4 @@ bool edit_e(std::span<char> field, const RealEditing& e, float value);
 bool edit_e(std::span<char> field, const RealEditing& e, double value);
 bool edit_e(std::span<char> field, const RealEditing& e, const quad::Binary128& value);
 
-}  // namespace io
+}  // namespace format

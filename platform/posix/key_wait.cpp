@@ -1,4 +1,6 @@
-#include "io/key_wait.h"
+// The key test and the key wait on a POSIX system: the process's terminal
+// (/dev/tty), watched with poll and FIONREAD, never read.
+#include "platform/platform.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -9,7 +11,7 @@
 #include <cerrno>
 #include <mutex>
 
-namespace io {
+namespace platform {
 
 namespace {
 
@@ -85,4 +87,4 @@ void wait_for_key() {
 
 void restore_terminal() { leave_wait_mode(true); }
 
-}  // namespace io
+}  // namespace platform

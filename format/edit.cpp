@@ -1,16 +1,23 @@
 // The characters of A, I, E and D fields. The decimal digits of reals come
 // from io/decimal_digits; this layer only lays them out.
-#include "io/edit.h"
+#include "format/edit.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
 
-#include "io/decimal_digits.h"
+#include "decimal/decimal_digits.h"
 
-namespace io {
+namespace format {
 namespace {
+
+using decimal::BinaryValue;
+using decimal::bit_length;
+using decimal::decimal_digits;
+using decimal::floor_log10_pow2;
+using decimal::uint128;
+using decimal::unpack;
 
 bool asterisks(std::span<char> field) {
   std::fill(field.begin(), field.end(), '*');
@@ -187,4 +194,4 @@ bool edit_e(std::span<char> field, const RealEditing& e, const quad::Binary128& 
   return edit_real(field, e, value);
 }
 
-}  // namespace io
+}  // namespace format

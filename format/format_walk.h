@@ -11,15 +11,21 @@
 //   void slash();                       "/"
 //   void backslash();                   "\"
 //   void reversion();                   values left at the end of the format: new record
-//   [[noreturn]] void fail(unsigned);   error 68 or 105 on the statement's unit
+//   [[noreturn]] void fail(WalkFailure); the statement fails on its unit
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "io/format_program.h"
+#include "format/format_program.h"
 
-namespace io {
+namespace format {
+
+// Why a walk cannot go on.
+enum class WalkFailure {
+  expression_value,    // a variable repeat count below 1 with values left, a width or column out of range
+  no_data_descriptor,  // values left at the end of a format without data edit descriptors
+};
 
 class FormatWalk {
  public:
@@ -49,7 +55,7 @@ class FormatWalk {
         case EntryKind::group_begin: {
           const std::int32_t count = evaluate(sink, e.repeat);
           if (count < 1) {
-            if (value_left) sink.fail(68);
+            if (value_left) sink.fail(WalkFailure::expression_value);
             index = e.match + 1;  // nothing left to write: the group is skipped
             break;
           }
@@ -75,7 +81,7 @@ class FormatWalk {
           break;
         case EntryKind::tab: {
           const std::int32_t column = evaluate(sink, e.number);
-          if (column < 1) sink.fail(68);
+          if (column < 1) sink.fail(WalkFailure::expression_value);
           sink.tab(column);
           ++index;
           break;
@@ -99,7 +105,7 @@ class FormatWalk {
           }
           // Reversion repeats a part that must hold a data descriptor,
           // otherwise the values could never be placed.
-          if (!data_met_ || !reversion_has_data_) sink.fail(105);
+          if (!data_met_ || !reversion_has_data_) sink.fail(WalkFailure::no_data_descriptor);
           sink.reversion();
           index = reversion_;
           break;
@@ -107,7 +113,7 @@ class FormatWalk {
           index_ = index;
           if (!value_left) return nullptr;
           const std::int32_t count = evaluate(sink, e.repeat);
-          if (count < 1) sink.fail(68);
+          if (count < 1) sink.fail(WalkFailure::expression_value);
           repeat_left_ = count - 1;
           current_ = &e;
           index_ = index + 1;
@@ -138,9 +144,9 @@ class FormatWalk {
   void evaluate_field(Sink& sink, const FormatEntry& e) {
     constexpr std::int32_t max_field = 32767;
     width_ = evaluate(sink, e.width);
-    if (width_ < 0 || width_ > max_field) sink.fail(68);
+    if (width_ < 0 || width_ > max_field) sink.fail(WalkFailure::expression_value);
     digits_ = evaluate(sink, e.digits);
-    if (digits_ < 0 || digits_ > max_field) sink.fail(68);
+    if (digits_ < 0 || digits_ > max_field) sink.fail(WalkFailure::expression_value);
   }
 
   const FormatEntry* entries_;
@@ -157,4 +163,4 @@ class FormatWalk {
   std::int32_t digits_ = 0;
 };
 
-}  // namespace io
+}  // namespace format

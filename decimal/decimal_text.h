@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io/decimal_to_binary.h"
+#include "decimal/decimal_to_binary.h"
 
-namespace io {
+namespace decimal {
 
 struct DecimalText {
   static constexpr int digit_capacity = 64;
@@ -36,4 +36,4 @@ struct DecimalText {
 // Leaves `out` filled and returns ok, or returns invalid. max_digits <= 63.
 Conversion scan_decimal(std::string_view text, int max_digits, DecimalText& out);
 
-}  // namespace io
+}  // namespace decimal

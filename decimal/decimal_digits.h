@@ -17,7 +17,7 @@
 #include "quad/binary128.h"
 #include "quad/real_format.h"
 
-namespace io {
+namespace decimal {
 
 using quad::uint128;
 
@@ -82,4 +82,4 @@ constexpr int bit_length(uint128 v) {
   return hi != 0 ? 128 - __builtin_clzll(hi) : 64 - __builtin_clzll(static_cast<std::uint64_t>(v));
 }
 
-}  // namespace io
+}  // namespace decimal

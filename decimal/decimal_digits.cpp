@@ -1,14 +1,14 @@
 // Unpacking of the three real kinds, and the exact reference conversion.
-#include "io/decimal_digits.h"
+#include "decimal/decimal_digits.h"
 
-#include "io/pow10_tables.h"
+#include "decimal/pow10_tables.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
-namespace io {
+namespace decimal {
 namespace {
 
 // A nonnegative integer as base-10^9 limbs, least significant first.
@@ -293,4 +293,4 @@ int decimal_digits(uint128 significand, int exponent, int n, char* digits) {
   return reference_decimal_digits(significand, exponent, n, digits);
 }
 
-}  // namespace io
+}  // namespace decimal

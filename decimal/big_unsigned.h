@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace io {
+namespace decimal {
 
 class BigUnsigned {
  public:
@@ -34,4 +34,4 @@ class BigUnsigned {
   std::vector<std::uint64_t> limbs_;
 };
 
-}  // namespace io
+}  // namespace decimal

@@ -14,9 +14,9 @@
 #include <array>
 #include <bit>
 
-#include "io/real_rounding.h"
+#include "decimal/real_rounding.h"
 
-namespace io {
+namespace decimal {
 
 namespace {
 
@@ -153,4 +153,4 @@ template RoundedMagnitude<double> round_quickly<double>(const std::uint8_t*, int
 template RoundedMagnitude<quad::Binary128> round_quickly<quad::Binary128>(const std::uint8_t*, int,
                                                                           int);
 
-}  // namespace io
+}  // namespace decimal

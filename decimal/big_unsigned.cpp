@@ -1,8 +1,8 @@
-#include "io/big_unsigned.h"
+#include "decimal/big_unsigned.h"
 
 #include <bit>
 
-namespace io {
+namespace decimal {
 
 using u128 = unsigned __int128;
 
@@ -71,4 +71,4 @@ int compare(const BigUnsigned& a, const BigUnsigned& b) {
   return 0;
 }
 
-}  // namespace io
+}  // namespace decimal

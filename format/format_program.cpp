@@ -1,17 +1,19 @@
-#include "io/format_program.h"
+#include "format/format_program.h"
 
 #include <cstddef>
 #include <limits>
 
-namespace io {
+#include "decimal/ascii.h"
+
+namespace format {
 
 namespace {
 
 constexpr int max_nesting = 8;              // parentheses, the outer pair included
 constexpr std::int32_t max_field = 32767;   // widths, digit counts, columns
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+using decimal::is_digit;
+using decimal::upper;
 
 }  // namespace
 
@@ -247,4 +249,4 @@ class FormatParser {
 
 FormatProgram FormatProgram::parse(std::string_view text) { return FormatParser(text).run(); }
 
-}  // namespace io
+}  // namespace format

@@ -14,7 +14,7 @@
 
 #include "quad/binary128.h"
 
-namespace io {
+namespace decimal {
 
 enum class Conversion {
   ok,
@@ -30,4 +30,4 @@ Conversion decimal_to_real(std::string_view text, float& value);
 Conversion decimal_to_real(std::string_view text, double& value);
 Conversion decimal_to_real(std::string_view text, quad::Binary128& value);
 
-}  // namespace io
+}  // namespace decimal

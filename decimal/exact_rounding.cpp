@@ -1,10 +1,10 @@
 // The exact tier: digits * 10^exponent as the quotient N / D of two integers
 // times a power of two, and the bits of the quotient found one at a time by
 // long division.
-#include "io/big_unsigned.h"
-#include "io/real_rounding.h"
+#include "decimal/big_unsigned.h"
+#include "decimal/real_rounding.h"
 
-namespace io {
+namespace decimal {
 
 template <class Real>
 RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent) {
@@ -52,4 +52,4 @@ template RoundedMagnitude<double> round_exactly<double>(const std::uint8_t*, int
 template RoundedMagnitude<quad::Binary128> round_exactly<quad::Binary128>(const std::uint8_t*, int,
                                                                           int);
 
-}  // namespace io
+}  // namespace decimal

@@ -1,20 +1,10 @@
-#include "io/decimal_text.h"
+#include "decimal/decimal_text.h"
 
-namespace io {
+#include "decimal/ascii.h"
+
+namespace decimal {
 
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_case(std::string_view text, std::string_view word) {
-  if (text.size() != word.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (lower(text[i]) != word[i]) return false;
-  }
-  return true;
-}
 
 constexpr int max_exponent_digits = 6;
 
@@ -109,4 +99,4 @@ Conversion scan_decimal(std::string_view text, int max_digits, DecimalText& out)
   return Conversion::ok;
 }
 
-}  // namespace io
+}  // namespace decimal

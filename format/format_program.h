@@ -20,7 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace io {
+namespace format {
 
 // A number of the notation: a constant, or the index of a variable format
 // expression evaluated when the walk reaches it.
@@ -78,4 +78,4 @@ class FormatProgram {
   int variable_count_ = 0;
 };
 
-}  // namespace io
+}  // namespace format

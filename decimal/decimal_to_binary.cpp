@@ -1,10 +1,10 @@
-#include "io/decimal_to_binary.h"
+#include "decimal/decimal_to_binary.h"
 
-#include "io/decimal_text.h"
-#include "io/real_rounding.h"
+#include "decimal/decimal_text.h"
+#include "decimal/real_rounding.h"
 #include "quad/real_format.h"
 
-namespace io {
+namespace decimal {
 
 namespace {
 
@@ -91,4 +91,4 @@ Conversion decimal_to_real(std::string_view text, quad::Binary128& value) {
   return convert(text, value);
 }
 
-}  // namespace io
+}  // namespace decimal

@@ -17,7 +17,7 @@
 
 #include "quad/real_format.h"
 
-namespace io {
+namespace decimal {
 
 template <class Real>
 struct Rounding {
@@ -65,4 +65,4 @@ RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int 
 template <class Real>
 RoundedMagnitude<Real> round_quickly(const std::uint8_t* digits, int count, int exponent);
 
-}  // namespace io
+}  // namespace decimal

@@ -1,0 +1,174 @@
+// The one interface to the operating system. Everything the program needs of
+// the system goes through here: the standard streams and the results file,
+// the console's own keyboard for the final key wait, console events,
+// processor faults, the frames of the current thread, the text of a system
+// error, and the end of the process. One implementation per system lives in
+// its own folder (posix/, windows/); nothing above this layer includes a
+// system header.
+//
+// Failures come back as values; this layer never reports anything itself.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// A stream or file of the system: a descriptor, or a handle.
+using Handle = std::intptr_t;
+inline constexpr Handle no_handle = -1;
+
+// The system's code of a failure (errno, or the last error); 0 for none.
+using ErrorCode = std::int32_t;
+
+Handle standard_input();
+Handle standard_output();
+Handle standard_error();
+
+// The platform error line's text for `code`: the system's own description,
+// ended by its own line end.
+std::string describe_error(ErrorCode code);
+
+// ---- Writing -------------------------------------------------------------
+
+struct WriteResult {
+  std::size_t written = 0;  // bytes that reached the file
+  ErrorCode error = 0;      // why the rest did not; 0 when all did
+};
+
+// Hands all of `bytes` to the system, going on after a short or interrupted
+// write; stops at the first failure (a write that takes nothing and reports
+// nothing counts as a full medium).
+WriteResult write_all(Handle handle, std::string_view bytes);
+
+// ---- Files ---------------------------------------------------------------
+
+// A disk file, as against a terminal, a device or a pipe.
+bool is_disk_file(Handle handle);
+// Whether `handle` is an interactive terminal (console).
+bool is_terminal(Handle handle);
+
+// Cuts the file at its current position.
+ErrorCode cut_here(Handle handle);
+// Cuts the file `bytes` before its current position and moves there: the
+// mend after a record that reached the file only in part.
+ErrorCode cut_back(Handle handle, std::size_t bytes);
+
+ErrorCode close(Handle handle);
+
+// `name` resolved against the current directory; empty when that fails.
+std::string absolute_name(const std::string& name);
+
+// Opening the results file: for reading and writing, created when missing and
+// kept when present, others allowed to read it but not to write it while it
+// is open. Access denied or a write-protected medium: again for reading only.
+// A sharing conflict (another writer holds it): again for reading only,
+// letting that writer write.
+enum class OpenFailure {
+  none,
+  not_found,       // the file or a directory of its path does not exist
+  access_denied,   // also a write-protected medium
+  bad_name,        // malformed for the file system, too long
+  no_device,       // no such drive or device
+  too_many_files,
+  other,           // anything else: `error` is worth showing
+};
+struct OpenResult {
+  Handle handle = no_handle;
+  bool read_only = false;
+  OpenFailure failure = OpenFailure::none;
+  ErrorCode error = 0;
+};
+OpenResult open_results_file(const std::string& name);
+
+// ---- Standard input ------------------------------------------------------
+
+// How much one read may take without passing the end of a line.
+enum class InputKind {
+  disk_file,  // a block; what lies beyond the line is given back with seek_back
+  terminal,   // a block: a terminal in line mode delivers at most one line
+  other,      // pipes and devices: one byte at a time
+};
+InputKind input_kind(Handle handle);
+
+struct ReadResult {
+  std::size_t count = 0;        // 0 with no error: the end of the input
+  ErrorCode error = 0;
+  bool end_of_stream = false;   // the error says the other end has gone
+};
+// Reads at most `room` bytes; an interrupted read is tried again.
+ReadResult read(Handle handle, char* buffer, std::size_t room);
+// Moves a disk file's position `bytes` back; false when it cannot.
+bool seek_back(Handle handle, std::size_t bytes);
+
+// ---- The console's keyboard ----------------------------------------------
+// The console's own input (not standard input, which may be redirected). A
+// key is seen without being read: the key that ends the wait stays pending.
+
+// True when a key press is waiting. Never waits, never reads.
+bool key_pending();
+// Returns once a key press is pending, at once when there is no console. The
+// process sleeps meanwhile; the console's settings are back on return.
+void wait_for_key();
+// Gives the console back the settings the wait found, if the wait changed
+// them. Called at every end of the run, from any thread; no later wait
+// changes the settings again.
+void restore_terminal();
+
+// ---- Console events ------------------------------------------------------
+// Event 0: the interrupt key (Ctrl-C); 1: the break key; 2: the console goes
+// away. The handler runs on a thread of its own and returns false to pass an
+// event on.
+using ConsoleEventHandler = bool (*)(int event);
+
+// Installs `handler`. Call before any other thread exists.
+void start_console_events(ConsoleEventHandler handler);
+// Whether the program has put a handler of its own on the event's signal.
+bool event_has_own_handler(int event);
+
+// ---- Processor faults ----------------------------------------------------
+
+enum class Fault { invalid_memory_access, stack_overflow, bus_error, arithmetic_trap, illegal_instruction };
+using FaultHandler = void (*)(Fault fault);  // does not return
+
+// Runs `main_program` with `report` called on the faulting thread (on a stack
+// of its own, so that a stack overflow can be reported too).
+void run_protected(void (*main_program)(), FaultHandler report);
+
+// ---- Frames of the current thread ----------------------------------------
+
+// One level of source of a program counter: several when code was inlined,
+// innermost first. Texts valid during the visit only.
+struct SourceLevel {
+  const char* file = nullptr;      // as the debug information names it
+  int line = 0;
+  const char* function = nullptr;  // the symbol name (possibly mangled)
+};
+struct Frame {
+  std::uintptr_t pc = 0;           // the frame's program counter
+  std::string_view module;         // the module's file name, no directory
+  std::span<const SourceLevel> levels;
+};
+// Returns false to stop the walk.
+using FrameVisitor = bool (*)(const Frame& frame, void* data);
+
+// Prepares the lookup of source levels (the diagnostic context); may be
+// called early so that a later walk needs no memory for it.
+void prepare_frame_lookup();
+// Visits the frames of the calling thread from the caller outward. True when
+// the walk reached the outermost frame or the visitor stopped it; false when
+// the trail was lost. `wants_levels` (may be null) tells, from a module's
+// name, whether its frames need source levels; the others come without.
+bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::string_view module) = nullptr);
+
+// ---- The process ---------------------------------------------------------
+
+// Ends the process at once with `status`; nothing more runs.
+[[noreturn]] void exit_process(int status);
+// Sleeps until the process ends (another thread is ending it).
+[[noreturn]] void sleep_forever();
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// Standard streams, files and the end of the process on a POSIX system:
+// descriptors with read(2) and write(2), nothing buffered.
+#include <errno.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+int fd_of(Handle handle) { return static_cast<int>(handle); }
+
+// write(2) as a direct system call. A record write is never a cancellation
+// point of ours, and the C library's cancellation bookkeeping, which it does
+// for every write once the process has a second thread (the console-event
+// thread), costs a measurable share of a record's write.
+ssize_t write_bytes(int fd, const char* bytes, std::size_t count) {
+  return syscall(SYS_write, fd, bytes, count);
+}
+
+// 0 or the GNU form of strerror_r, whichever the C library offers.
+[[maybe_unused]] const char* text_of(int result, const char* buffer) {
+  return result == 0 ? buffer : "Unknown error";
+}
+[[maybe_unused]] const char* text_of(const char* result, const char*) { return result; }
+
+}  // namespace
+
+Handle standard_input() { return STDIN_FILENO; }
+Handle standard_output() { return STDOUT_FILENO; }
+Handle standard_error() { return STDERR_FILENO; }
+
+std::string describe_error(ErrorCode code) {
+  char buffer[256];
+  std::string text = text_of(strerror_r(code, buffer, sizeof buffer), buffer);
+  text += "\r\n";
+  return text;
+}
+
+WriteResult write_all(Handle handle, std::string_view bytes) {
+  WriteResult result;
+  while (result.written < bytes.size()) {
+    const ssize_t n = write_bytes(fd_of(handle), bytes.data() + result.written, bytes.size() - result.written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      result.error = n < 0 ? errno : ENOSPC;
+      break;
+    }
+    result.written += static_cast<std::size_t>(n);
+  }
+  return result;
+}
+
+bool is_disk_file(Handle handle) {
+  struct stat status;
+  return fstat(fd_of(handle), &status) == 0 && S_ISREG(status.st_mode);
+}
+
+bool is_terminal(Handle handle) { return isatty(fd_of(handle)) == 1; }
+
+ErrorCode cut_here(Handle handle) {
+  const off_t here = lseek(fd_of(handle), 0, SEEK_CUR);
+  if (here < 0 || ftruncate(fd_of(handle), here) != 0) return errno;
+  return 0;
+}
+
+ErrorCode cut_back(Handle handle, std::size_t bytes) {
+  const off_t here = lseek(fd_of(handle), 0, SEEK_CUR);
+  if (here < 0) return errno;
+  const off_t start = here - static_cast<off_t>(bytes);
+  if (ftruncate(fd_of(handle), start) != 0) return errno;
+  if (lseek(fd_of(handle), start, SEEK_SET) < 0) return errno;
+  return 0;
+}
+
+ErrorCode close(Handle handle) {
+  // On Linux the descriptor is released even when close reports EINTR.
+  if (::close(fd_of(handle)) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+InputKind input_kind(Handle handle) {
+  if (is_disk_file(handle)) return InputKind::disk_file;
+  if (is_terminal(handle)) return InputKind::terminal;
+  return InputKind::other;
+}
+
+ReadResult read(Handle handle, char* buffer, std::size_t room) {
+  for (;;) {
+    const ssize_t got = ::read(fd_of(handle), buffer, room);
+    if (got >= 0) return {static_cast<std::size_t>(got), 0, false};
+    if (errno == EINTR) continue;
+    // The other end of a pipe or a socket has gone: the stream has ended.
+    return {0, errno, errno == EPIPE || errno == ECONNRESET};
+  }
+}
+
+bool seek_back(Handle handle, std::size_t bytes) {
+  return lseek(fd_of(handle), -static_cast<off_t>(bytes), SEEK_CUR) != -1;
+}
+
+void exit_process(int status) { _exit(status); }
+
+void sleep_forever() {
+  for (;;) pause();
+}
+
+}  // namespace platform
