@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ class Background {
       close(feed[1]);
       setsid();
       if (in_child) in_child();
-      execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+      execl(test::program(), test::program(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(feed[0]);
@@ -158,7 +159,7 @@ const std::string& program_for_nobody() {
   static const std::string path = [] {
     make_readable_to_all(dir.path());
     const fs::path copy = dir.path() / "ulp";
-    fs::copy_file(ULP_PROGRAM, copy);
+    fs::copy_file(test::program(), copy);
     fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     return copy.string();
@@ -186,7 +187,7 @@ TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
     SCOPED_TRACE(c.what);
     const auto run = test::run_program(
         "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr},
-        c.unprivileged ? program_for_nobody() : ULP_PROGRAM);
+        c.unprivileged ? program_for_nobody() : test::program());
     EXPECT_EQ(run.exit_status, c.number);
     EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
                                        ", unit 1, file " + c.file);
@@ -327,7 +328,7 @@ TEST(Diagnostics, EndOfInputShowsTheMainProgramAtItsReadInTheTraceback) {
   EXPECT_GT(unknown_rows, 0);
   // The row names the line of the range read: after the range prompt in the
   // source, a line that reads.
-  std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/main-ULP-2.cpp");
+  std::ifstream source(test::project_path("tabulation/main-ULP-2.cpp"));
   std::string text;
   int number = 0, prompt_line = 0;
   std::string read_line;
@@ -406,7 +407,7 @@ TEST(ConsoleEvents, EndDuringTheKeyWaitGivesTheTerminalBack) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+    execl(test::program(), test::program(), static_cast<char*>(nullptr));
     _exit(127);
   }
   termios before{};
