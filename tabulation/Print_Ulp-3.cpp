@@ -6,6 +6,7 @@
 
 #include "format/format_program.h"
 #include "io/statements.h"
+#include "quad/real_format.h"
 #include "tabulation/comparison_labels.h"
 #include "tabulation/ulp48160.h"
 #include "tabulation/width.h"
@@ -46,14 +47,9 @@ quad::Binary128 HALF(const quad::Binary128& u) {
 }
 
 // Truncation toward zero to a 32-bit integer; -2^31 for a NaN, an infinity or
-// a value whose truncation lies outside the 32-bit range. The test is made
-// before the conversion, which would be undefined for such values.
-template <class Real>
-std::int32_t TRUNCATE(const Real& q) {
-  const double value = q;  // exact for binary32 and binary64
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
+// a value whose truncation lies outside the 32-bit range.
+std::int32_t TRUNCATE(const float& q) { return quad::truncate_to_int32(q); }
+std::int32_t TRUNCATE(const double& q) { return quad::truncate_to_int32(q); }
 std::int32_t TRUNCATE(const quad::Binary128& q) { return quad::to_int32(q); }
 
 float ULP(const float& x) { return ULP4(x); }
