@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "format/format_program.h"
+#include "io/progress.h"
 #include "io/statements.h"
 #include "quad/real_format.h"
 #include "tabulation/comparison_labels.h"
@@ -103,6 +104,7 @@ template <class Real>
   const Real step = range[2];
   if (row_count <= 0) return;
 
+  io::TableProgress progress(row_count);
   // Counted down, so that a row count of 2^31 - 1 ends without overflow.
   for (std::int32_t rows_left = row_count; rows_left > 0; --rows_left) {
     const Real u = ULP(x);
@@ -127,6 +129,7 @@ template <class Real>
 
     previous_ulp = u;
     x = ADD(x, step);
+    progress.row_done();
   }
 }
 
