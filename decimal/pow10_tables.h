@@ -1,3 +1,4 @@
+// Internal to decimal/ (its tests use it too); other folders use decimal's public headers.
 // Powers of ten in binary, truncated to 128 or 192 significant bits, for the
 // fast decimal conversion: 10^q = (words + f) * 2^exponent with 0 <= f < 1,
 // the most significant word first and its top bit set.
