@@ -26,7 +26,8 @@ namespace plot {
 
 inline constexpr int max_series = 8;  // ranges from the eighth on share the last series
 
-enum Shape { shape_rounds_up, shape_stays, shape_no_comparison, shape_count };
+// In drawing order: a row that rounds up is drawn over one that ties in the same place.
+enum Shape { shape_stays, shape_no_comparison, shape_rounds_up, shape_count };
 
 // The rows of one series, column, sign and shape that survive thinning.
 struct Slot {

@@ -14,7 +14,7 @@ namespace {
 
 constexpr std::array<const char*, max_series> palette{
     "#1f77b4", "#d62728", "#2ca02c", "#9467bd", "#ff7f0e", "#8c564b", "#e377c2", "#17becf"};
-constexpr const char* shape_ids[shape_count] = {"up", "st", "nc"};
+constexpr const char* shape_ids[shape_count] = {"st", "nc", "up"};
 constexpr const char* ink = "#333333";
 constexpr const char* band_fill = "#f1f1f1";
 
@@ -91,10 +91,23 @@ struct Candidate {
 };
 
 struct Layout {
-  double left = 72, right = 592, top = 44, bottom = 404;  // the whole frame, bands included
-  double main_left = 72, main_right = 592, main_top = 44, main_bottom = 404;
+  double left = 72, right = 592, top = 50, bottom = 404;  // the whole frame, bands included
+  double main_left = 72, main_right = 592, main_top = 50, main_bottom = 404;
   static constexpr double band = 22, gap = 6, pad = 8;
 };
+
+// A long file name keeps its beginning and its end around an ellipsis, cut
+// between whole UTF-8 characters.
+std::string shown_name(const std::string& name) {
+  constexpr std::size_t keep = 24;
+  if (name.size() <= 2 * keep + 3) return name;
+  auto boundary = [&name](std::size_t i) {
+    while (i > 0 && i < name.size() && (static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) --i;
+    return i;
+  };
+  const std::size_t head = boundary(keep), tail = boundary(name.size() - keep);
+  return name.substr(0, head) + "\xE2\x80\xA6" + name.substr(tail);
+}
 
 }  // namespace
 
@@ -207,8 +220,11 @@ std::string render_svg(const PlotData& data, const ResultsSummary& summary, int 
       "<rect id=\"nc\" x=\"-3\" y=\"-3\" width=\"6\" height=\"6\"/>\n"
       "</defs>\n");
   add("<rect width=\"" + W + "\" height=\"" + H + "\" fill=\"#ffffff\"/>\n");
-  add("<text class=\"title\" x=\"" + num(picture_width / 2.0) + "\" y=\"26\" text-anchor=\"middle\" font-size=\"16\" font-weight=\"bold\">ULP(x) against |x| \xE2\x80\x94 " +
-      kind_text + " \xE2\x80\x94 " + xml_text(file_name) + "</text>\n");
+  const std::string centre = num((Layout{}.left + Layout{}.right) / 2);
+  add("<text class=\"title\" x=\"" + centre + "\" y=\"22\" text-anchor=\"middle\" font-size=\"15\" font-weight=\"bold\">ULP(x) against |x| \xE2\x80\x94 " +
+      kind_text + "</text>\n");
+  add("<text class=\"file\" x=\"" + centre + "\" y=\"38\" text-anchor=\"middle\" fill=\"#666666\">" +
+      xml_text(shown_name(file_name)) + "</text>\n");
 
   // Bands for the values a log scale cannot hold.
   const double main_height = l.main_bottom - l.main_top, main_width = l.main_right - l.main_left;

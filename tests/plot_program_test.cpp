@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
     Plot, PlotGolden,
     testing::Values(
         // 1.0 and 1.5 in the binade of 2^-23, 2.0 in the next: one edge at 2^1.
-        GoldenPicture{"worked_example.rez", "t-4.rez", "kind 4 (binary32) \xE2\x80\x94 t-4.rez", 3, 3, 1,
+        GoldenPicture{"worked_example.rez", "t-4.rez", "<title>ULP(x) against |x|, kind 4 (binary32): t-4.rez</title>", 3, 3, 1,
                       {{{"s0", "st"}, 0.0, -23.0}, {{"s0", "st"}, l2_1_5, -23.0}, {{"s0", "st"}, 1.0, -22.0}},
                       {"3 rows in 1 range, 3 drawn."}},
         // x = 0 (twice, left band), a subnormal (ULP 0, bottom band), x = -1 (hollow), x2 rounding up.
