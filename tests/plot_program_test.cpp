@@ -12,7 +12,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,11 +45,15 @@ test::Run plot(const fs::path& dir, std::vector<std::string> arguments) {
   return test::run_program("", {.directory = dir, .arguments = std::move(arguments)}, ULP_PLOT_PROGRAM);
 }
 
+// The name="value" pairs of one element written on one line.
 std::map<std::string, std::string> attributes(const std::string& element) {
-  static const std::regex attribute(R"re(([\w:-]+)="([^"]*)")re");
   std::map<std::string, std::string> a;
-  for (auto it = std::sregex_iterator(element.begin(), element.end(), attribute); it != std::sregex_iterator(); ++it)
-    a[(*it)[1]] = (*it)[2];
+  for (std::size_t eq = element.find("=\""); eq != std::string::npos; eq = element.find("=\"", eq + 1)) {
+    const std::size_t name = element.rfind(' ', eq) + 1, close = element.find('"', eq + 2);
+    if (close == std::string::npos) break;
+    a[element.substr(name, eq - name)] = element.substr(eq + 2, close - eq - 2);
+    eq = close;
+  }
   return a;
 }
 
