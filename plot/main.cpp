@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
       output = argv[++i];
       have_output = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
-      return fail("unknown option " + arg + "\n" + usage);
+      return fail("unknown option " + arg + " (" + usage + ")");
     } else if (input.empty()) {
       input = arg;
     } else {
@@ -87,7 +87,10 @@ int main(int argc, char** argv) {
   }
   if (input.empty()) return fail(usage);
   if (!have_output) output = fs::path(input).replace_extension(".svg").string();
-  if (output != "-" && fs::path(output) == fs::path(input)) return fail(input + ": the picture would replace the results file");
+  std::error_code error;
+  if (output != "-" && fs::equivalent(output, input, error))
+    return fail(input + ": the picture would replace the results file");
+  if (fs::is_directory(input, error)) return fail(input + ": cannot open: is a directory");
 
   std::ifstream in(input, std::ios::binary);
   if (!in) return fail(input + ": cannot open: " + std::strerror(errno));

@@ -252,6 +252,36 @@ TEST(PlotProgram, Kind16BeyondADoubleIsPlacedByItsDigits) {
   EXPECT_NE(p.text.find("Not drawn: 1 row with asterisk fields"), std::string::npos);
 }
 
+TEST(PlotProgram, RangesFromTheEighthOnShareOneSeries) {
+  test::TempDir dir;
+  std::string answers = "4\nm\n";
+  for (int k = 0; k < 10; ++k) answers += std::to_string(1 << k) + " " + std::to_string(1 << k) + " 1\n" + (k < 9 ? "y\n" : "n\n");
+  ASSERT_EQ(test::run_program(answers, {.directory = dir.path()}).exit_status, 0);
+  ASSERT_EQ(plot(dir.path(), {"m-4.rez"}).exit_status, 0);
+  const Picture p = read_picture(dir.path() / "m-4.svg");
+  EXPECT_EQ(p.points.size(), 10u);
+  for (int k = 0; k < 10; ++k)
+    EXPECT_EQ(count_matching(p, {{"s" + std::to_string(std::min(k, 7)), "st"}, double(k), k - 23.0}), 1) << k;
+  EXPECT_NE(p.text.find("ranges 8\xE2\x80\x93" "10: 3 rows"), std::string::npos);
+}
+
+TEST(PlotProgram, ANaNRowIsCountedNotDrawn) {
+  // x a NaN leaves its comparison line open; the run was stopped right after it.
+  const std::string text =
+      " Format: x =s*2^E*Semnificand\r\n \r\n ULP =2^(E+1-P)\r\n x1 =x +ULP(x)\r\n x2 =x +ULP(x)/2.\r\n"
+      " \r\n   x              EXPONENT      ULP(x)\r\n" + std::string(45, '-') +
+      "\r\n\r\n   1.0000000E+00     0          1.1920929E-07\r\n \r\n  x1 >x ;  x2 =x\r\n" + std::string(45, '-') +
+      "\r\n\r\n NaN                -1          5.9604645E-08\r\n \r\n  x1 <x";
+  test::TempDir dir;
+  write(dir.path() / "n-4.rez", text);
+  const auto run = plot(dir.path(), {"n-4.rez"});
+  ASSERT_EQ(run.exit_status, 0) << run.err;
+  const Picture p = read_picture(dir.path() / "n-4.svg");
+  EXPECT_EQ(p.rows(), 1);
+  EXPECT_NE(p.text.find("Not drawn: 1 row with x = NaN."), std::string::npos);
+  EXPECT_NE(p.text.find("2 rows in 1 range, 1 drawn."), std::string::npos);
+}
+
 TEST(PlotProgram, OutputOptionAndStandardOutput) {
   test::TempDir dir;
   write(dir.path() / "t-4.rez", golden("worked_example.rez"));
