@@ -51,7 +51,7 @@ void PlotData::row(const Row& r) {
     return;
   }
   if (r.ulp.cls == Real::Class::infinite || r.ulp.cls == Real::Class::nan || r.ulp.negative) {
-    ++counts_.ulp_not_finite;
+    ++counts_.ulp_unusable;
     return;
   }
   ++counts_.drawn;

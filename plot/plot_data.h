@@ -55,7 +55,7 @@ struct Counts {
   long long drawn = 0;           // rows placed in the picture
   long long asterisk_rows = 0;   // x or ULP(x) printed as asterisks: no value
   long long nan_x = 0;           // x a NaN: nowhere to place it
-  long long ulp_not_finite = 0;  // ULP(x) printed as Infinity or NaN
+  long long ulp_unusable = 0;    // ULP(x) printed as Infinity, NaN or a negative number
   long long zero_x = 0;
   long long infinite_x = 0;
   long long zero_ulp = 0;

@@ -361,7 +361,8 @@ std::string render_svg(const PlotData& data, const ResultsSummary& summary, int 
   };
   also(counts.asterisk_rows, counts.asterisk_rows == 1 ? "row with asterisk fields (no value)" : "rows with asterisk fields (no value)");
   also(counts.nan_x, counts.nan_x == 1 ? "row with x = NaN" : "rows with x = NaN");
-  also(counts.ulp_not_finite, counts.ulp_not_finite == 1 ? "row with ULP(x) not finite" : "rows with ULP(x) not finite");
+  also(counts.ulp_unusable, counts.ulp_unusable == 1 ? "row with ULP(x) infinite, NaN or negative"
+                                                     : "rows with ULP(x) infinite, NaN or negative");
   if (!missing.empty()) notes.push_back("Not drawn: " + missing + ".");
   if (!summary.closed) notes.push_back("The file has no closing line: the run was stopped.");
   double ny = 462;
