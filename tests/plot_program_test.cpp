@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paths.h"
+
 #include "support/run_program.h"
 
 namespace {
@@ -25,7 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string golden(const std::string& name) {
-  std::ifstream in(std::string(ULP_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
+  std::ifstream in(test::project_path("tests/golden/" + name), std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::ostringstream s;
   s << in.rdbuf();
@@ -42,7 +44,7 @@ std::vector<std::string> files_in(const fs::path& dir) {
 }
 
 test::Run plot(const fs::path& dir, std::vector<std::string> arguments) {
-  return test::run_program("", {.directory = dir, .arguments = std::move(arguments)}, ULP_PLOT_PROGRAM);
+  return test::run_program("", {.directory = dir, .arguments = std::move(arguments)}, test::plot_program());
 }
 
 // The name="value" pairs of one element written on one line.

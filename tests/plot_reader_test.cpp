@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/paths.h"
+
 #include "plot/plot_data.h"
 #include "plot/results_file.h"
 
@@ -18,7 +20,7 @@ namespace {
 using plot::Real;
 
 std::string golden(const std::string& name) {
-  std::ifstream in(std::string(ULP_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
+  std::ifstream in(test::project_path("tests/golden/" + name), std::ios::binary);
   EXPECT_TRUE(in) << name;
   std::ostringstream s;
   s << in.rdbuf();

@@ -30,6 +30,15 @@ const char* program() {
   return path.c_str();
 }
 
+const char* plot_program() {
+  static const std::string path = [] {
+    std::string found = from_environment("ULP_PLOT_PROGRAM");
+    if (found.empty()) found = (own_executable().parent_path().parent_path() / "plot" / "ulp-plot").string();
+    return found;
+  }();
+  return path.c_str();
+}
+
 std::string project_path(const std::string& relative) {
   static const std::filesystem::path root = [] {
     const std::string found = from_environment("ULP_SOURCE_DIR");
