@@ -27,11 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string golden(const std::string& name) {
-  std::ifstream in(test::project_path("tests/golden/" + name), std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::string bytes = test::project_file("tests/golden/" + name);
+  EXPECT_FALSE(bytes.empty()) << "missing golden file " << name;
+  return bytes;
 }
 
 void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }

@@ -20,11 +20,9 @@ namespace {
 using plot::Real;
 
 std::string golden(const std::string& name) {
-  std::ifstream in(test::project_path("tests/golden/" + name), std::ios::binary);
-  EXPECT_TRUE(in) << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::string bytes = test::project_file("tests/golden/" + name);
+  EXPECT_FALSE(bytes.empty()) << "missing golden file " << name;
+  return bytes;
 }
 
 struct Collected : plot::ResultsSink {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace test {
@@ -50,6 +52,13 @@ std::string project_path(const std::string& relative) {
     return std::filesystem::current_path();
   }();
   return (root / relative).string();
+}
+
+std::string project_file(const std::string& relative) {
+  std::ifstream in(project_path(relative), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace test

@@ -19,4 +19,7 @@ const char* plot_program();
 // ("tests/golden/worked_example.rez").
 std::string project_path(const std::string& relative);
 
+// The bytes of a file of the project (empty when it cannot be read).
+std::string project_file(const std::string& relative);
+
 }  // namespace test
