@@ -12,8 +12,14 @@ namespace test {
 // The built program, as a path that exec accepts.
 const char* program();
 
+// The built companion ulp-plot (ULP_PLOT_PROGRAM, or <build>/plot/ulp-plot).
+const char* plot_program();
+
 // A file or folder of the project, from a path relative to its root
 // ("tests/golden/worked_example.rez").
 std::string project_path(const std::string& relative);
+
+// The bytes of a file of the project (empty when it cannot be read).
+std::string project_file(const std::string& relative);
 
 }  // namespace test
