@@ -9,7 +9,11 @@
 //
 // Both take the significant digits (at most 63, the first nonzero) as values
 // 0-9 and an exponent within about +-6000, which the caller ensures by
-// settling values far outside a kind's range beforehand.
+// settling values far outside a kind's range beforehand. round_exactly also
+// takes `nonzero_tail`: the value is then a little above digits * 10^exponent
+// (by less than any amount), which matters only exactly on a rounding
+// boundary. round_quickly never answers for a value that may lie exactly on
+// one, so its answer holds with or without such a tail.
 #pragma once
 
 #include <cstdint>
@@ -61,7 +65,8 @@ struct RoundedMagnitude {
 
 // Explicitly instantiated for float, double and quad::Binary128.
 template <class Real>
-RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent);
+RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent,
+                                     bool nonzero_tail = false);
 template <class Real>
 RoundedMagnitude<Real> round_quickly(const std::uint8_t* digits, int count, int exponent);
 

@@ -1,8 +1,9 @@
 // Differential tests of decimal to real conversion against the C library's
 // strtof/strtod and libquadmath's strtoflt128: random digits over the whole
 // range, values at and next to the half-way points between neighbours (the
-// subnormal range and the overflow edge included), and long inputs whose
-// later digits only count as zero or nonzero.
+// subnormal range and the overflow edge included), long inputs whose later
+// digits only count as zero or nonzero, and every digit count around the
+// overflow threshold and half the smallest subnormal.
 #include "io/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
@@ -257,13 +258,19 @@ TYPED_TEST(Exactness, ExactlyAtHalfWayPoints) {
     this->agrees(step_last_digit(digits, 1) + "e" + std::to_string(exponent));
     this->agrees(step_last_digit(digits, -1) + "e" + std::to_string(exponent));
     if (digits.size() < n_max) this->agrees(digits + "1e" + std::to_string(exponent - 1));
+    // Exactly on the half-way point in the kept digits, a nonzero tail beyond
+    // them rounds up, as the whole text does.
+    this->agrees(digits + "." + std::string(n_max - digits.size() + rng() % 4, '0') + "3e" +
+                 std::to_string(exponent));
   }
   std::printf("compared %zu inputs\n", this->compared);
 }
 
 // Beyond the exact digits, a digit counts only as zero or nonzero: the result
-// is the oracle's for the shortened input followed by one nonzero digit.
+// is the kept digits' own rounding, except exactly on a rounding boundary,
+// where a nonzero tail rounds away from zero.
 TYPED_TEST(Exactness, LongInputsTakeLaterDigitsOnlyAsZeroOrNonzero) {
+  using test_support::text_with_tail;
   std::mt19937_64 rng(28);
   const std::size_t n_max = exact_digits<TypeParam>;
   std::size_t differs_from_full_rounding = 0;
@@ -274,16 +281,32 @@ TYPED_TEST(Exactness, LongInputsTakeLaterDigitsOnlyAsZeroOrNonzero) {
     const std::string& full = mid.digits;
     const bool sticky = full.find_first_not_of('0', n_max) != std::string::npos;
     const std::string late = cut + std::string(rng() % 40, '0') + "7";
-    this->agrees(text_of(full, mid.exponent), text_of(sticky ? cut + "1" : cut, mid.exponent));
-    this->agrees(text_of(late, mid.exponent), text_of(cut + "1", mid.exponent));
+    this->agrees(text_of(full, mid.exponent), text_with_tail<TypeParam>(false, cut, mid.exponent, sticky));
+    this->agrees(text_of(late, mid.exponent), text_with_tail<TypeParam>(false, cut, mid.exponent, true));
     this->agrees(text_of(cut + std::string(30, '0'), mid.exponent), text_of(cut, mid.exponent));
     if (oracle_bits<TypeParam>(text_of(full, mid.exponent)) !=
-        oracle_bits<TypeParam>(text_of(cut + "1", mid.exponent))) {
+        oracle_bits<TypeParam>(text_with_tail<TypeParam>(false, cut, mid.exponent, sticky))) {
       ++differs_from_full_rounding;
     }
   }
   std::printf("compared %zu inputs; on %zu the rule differs from rounding all the digits\n",
               this->compared, differs_from_full_rounding);
+}
+
+// A tail that the old reading (one more digit 1 after the kept ones) moved
+// across a half-way point that the kept digits do not reach.
+TEST(ExactnessTail, DoesNotMoveTheKeptDigitsAcrossAHalfWayPoint) {
+  float f = 0;
+  double d = 0;
+  Binary128 q{};
+  ASSERT_EQ(io::decimal_to_real("7.6422055432194202430513929601e-17", f), Conversion::ok);
+  EXPECT_EQ(RealFormat<float>::to_bits(f), oracle_bits<float>("7.64220554321942024305139296e-17"));
+  ASSERT_EQ(io::decimal_to_real("1.0000000000000185407245112401", d), Conversion::ok);
+  EXPECT_EQ(RealFormat<double>::to_bits(d), oracle_bits<double>("1.00000000000001854072451124"));
+  ASSERT_EQ(io::decimal_to_real("1.0000000000000000000000000000000010592614694129797191801", q),
+            Conversion::ok);
+  EXPECT_EQ(RealFormat<Binary128>::to_bits(q),
+            oracle_bits<Binary128>("1.00000000000000000000000000000000105926146941297971918"));
 }
 
 }  // namespace
