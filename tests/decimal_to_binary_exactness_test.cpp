@@ -293,6 +293,63 @@ TYPED_TEST(Exactness, LongInputsTakeLaterDigitsOnlyAsZeroOrNonzero) {
               this->compared, differs_from_full_rounding);
 }
 
+// All the significant digits of v, exactly.
+Decimal exactly_printed(__float128 v) {
+  std::vector<char> buffer(13'000);
+  quadmath_snprintf(buffer.data(), buffer.size(), "%.12000Qe", v);
+  Decimal d = parse_printed(buffer.data());
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  return d;
+}
+
+// Every digit count up to the kept digits and beyond them, cut from the exact
+// expansions of the largest finite value, the overflow threshold (half a unit
+// above it), the smallest subnormal and half of it; each cut, one unit above
+// and below in its last digit, each with and without a nonzero tail. The
+// expected value is the oracle's for the kept digits, with a tail far below
+// them when any later digit is nonzero.
+TYPED_TEST(Exactness, EveryDigitCountAroundTheOverflowThresholdAndHalfTheSmallestSubnormal) {
+  using F = RealFormat<TypeParam>;
+  using Bits = typename F::Bits;
+  using L = RealLayout<TypeParam>;
+  const std::size_t n_max = exact_digits<TypeParam>;
+  const Bits largest = L::exponent_mask - 1;
+  const __float128 largest_value = widened<TypeParam>(largest);
+  const __float128 ulp = largest_value - widened<TypeParam>(largest - 1);
+  const Decimal max = exactly_printed(largest_value);
+  const Decimal smallest = exactly_printed(widened<TypeParam>(1));
+  const Decimal points[] = {max, sum(max, half(exactly_printed(ulp))), smallest, half(smallest)};
+  std::mt19937_64 rng(99);
+  int overflows = 0;
+  for (const Decimal& point : points) {
+    std::vector<std::size_t> counts;
+    for (std::size_t n = 1; n <= n_max + 8; ++n) counts.push_back(n);
+    counts.push_back(point.digits.size());  // the whole expansion
+    for (const std::size_t n : counts) {
+      std::string cut = point.digits.substr(0, n);
+      cut.resize(n, '0');
+      for (const int step : {0, 1, -1}) {
+        Decimal value{step == 0 ? cut : step_last_digit(cut, step), point.exponent};
+        if (value.digits.size() > cut.size()) ++value.exponent;  // 99..9 + 1
+        value = normalized(value);
+        if (value.digits.empty()) continue;
+        for (const bool tail : {false, true}) {
+          std::string digits = value.digits;
+          if (tail) digits += std::string(n_max + rng() % 4 - std::min(n_max, digits.size()), '0') + "7";
+          const bool negative = rng() % 2 != 0;
+          const std::string text = (negative ? "-" : "") + text_of(digits, value.exponent);
+          const bool nonzero_beyond = digits.find_first_not_of('0', n_max) != std::string::npos;
+          const std::string oracle = test_support::text_with_tail<TypeParam>(
+              negative, digits.substr(0, std::min(n_max, digits.size())), value.exponent, nonzero_beyond);
+          if (!this->agrees(text, oracle)) return;
+          if ((oracle_bits<TypeParam>(oracle) & ~L::sign_mask) == L::exponent_mask) ++overflows;
+        }
+      }
+    }
+  }
+  std::printf("compared %zu inputs, %d of them overflow\n", this->compared, overflows);
+}
+
 // A tail that the old reading (one more digit 1 after the kept ones) moved
 // across a half-way point that the kept digits do not reach.
 TEST(ExactnessTail, DoesNotMoveTheKeptDigitsAcrossAHalfWayPoint) {
