@@ -16,6 +16,7 @@
 // one, so its answer holds with or without such a tail.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -55,6 +56,19 @@ struct Rounding {
     return bits;
   }
 };
+
+// The quick tier's parts, for tests of its error bound: its factor 10^(2^i)
+// or 10^-(2^i) for i < quick_power_count, a 256-bit significand (limbs least
+// significant first, bit 255 set) times 2^exponent, below the exact power;
+// and the margin: within 2^quick_error_bits units of the last of 256 places
+// below a rounding boundary it says `unknown`.
+inline constexpr int quick_power_count = 13;
+inline constexpr int quick_error_bits = 32;
+struct QuickPower {
+  std::array<std::uint64_t, 4> significand;
+  int exponent;
+};
+QuickPower quick_power_of_ten(int i, bool negative);
 
 template <class Real>
 struct RoundedMagnitude {
