@@ -61,4 +61,8 @@ std::string project_file(const std::string& relative) {
   return bytes.str();
 }
 
+std::string build_path(const std::string& relative) {
+  return (own_executable().parent_path() / relative).string();
+}
+
 }  // namespace test
