@@ -60,7 +60,7 @@ fuzz: fuzz-build
 
 install: setup
 	cmake --preset default >/dev/null
-	cmake --build --preset default -j $(JOBS) --target ulp
+	cmake --build --preset default -j $(JOBS) --target ulp ulp-plot
 	cmake --install build --prefix "$(PREFIX)"
 
 clean:

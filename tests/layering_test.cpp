@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 
@@ -30,9 +29,30 @@ const std::map<std::string, std::set<std::string>> allowed = {
 
 // Headers of the operating system (and of the toolchain's unwinder and line
 // lookup), which only the platform layer may include.
-const std::regex system_header(
-    R"(#\s*include\s*<(unistd|fcntl|signal|pthread|termios|poll|dlfcn|unwind|sched|errno|string|ucontext|backtrace|windows|io|process|dbghelp|sys/[a-z_]+)\.h>)");
-const std::regex project_include(R"(#\s*include\s*"([a-z_]+)/[^"]+")");
+const std::set<std::string> system_headers = {
+    "unistd.h", "fcntl.h",    "signal.h",    "pthread.h", "termios.h", "poll.h",    "dlfcn.h",
+    "unwind.h", "sched.h",    "errno.h",     "string.h",  "ucontext.h", "backtrace.h", "windows.h",
+    "io.h",     "process.h",  "dbghelp.h",   "pty.h"};
+
+// What an #include line names, with its delimiters: <name> or "name"; empty
+// for any other line.
+std::string included(const std::string& line) {
+  std::size_t at = line.find_first_not_of(" \t");
+  if (at == std::string::npos || line[at] != '#') return {};
+  at = line.find_first_not_of(" \t", at + 1);
+  if (at == std::string::npos || line.compare(at, 7, "include") != 0) return {};
+  at = line.find_first_not_of(" \t", at + 7);
+  if (at == std::string::npos) return {};
+  const char close = line[at] == '<' ? '>' : line[at] == '"' ? '"' : '\0';
+  const std::size_t end = close != '\0' ? line.find(close, at + 1) : std::string::npos;
+  return end == std::string::npos ? std::string{} : line.substr(at, end - at + 1);
+}
+
+bool is_system_header(const std::string& name) {
+  if (name.size() < 3 || name.front() != '<') return false;
+  const std::string inner = name.substr(1, name.size() - 2);
+  return system_headers.contains(inner) || inner.starts_with("sys/");
+}
 
 TEST(Layering, EachFolderIncludesOnlyTheFoldersBelowIt) {
   int files = 0;
@@ -46,14 +66,14 @@ TEST(Layering, EachFolderIncludesOnlyTheFoldersBelowIt) {
       int number = 0;
       while (std::getline(in, line)) {
         ++number;
-        std::smatch match;
-        if (std::regex_search(line, match, project_include)) {
-          const std::string target = match[1];
+        const std::string name = included(line);
+        if (name.starts_with("\"") && name.find('/') != std::string::npos) {
+          const std::string target = name.substr(1, name.find('/') - 1);
           EXPECT_TRUE(target == folder || below.contains(target))
               << entry.path().string() << ":" << number << " includes " << target << "/: " << line;
         }
         if (folder != "platform") {
-          EXPECT_FALSE(std::regex_search(line, system_header))
+          EXPECT_FALSE(is_system_header(name))
               << entry.path().string() << ":" << number << " includes a system header: " << line;
         }
       }
