@@ -206,7 +206,7 @@ TerminalRun run_program_in_terminal(const std::string& key) {
         signal(SIGINT, SIG_DFL);
         execl(test::program(), test::program(), static_cast<char*>(nullptr));
       },
-      "Apasa orice tasta", key, false, 500ms);
+      "Apasa orice tasta", key, false, 1500ms);
 }
 
 TEST(KeyWaitOfTheProgram, RunEndsOnlyAfterAKeyAndLeavesItPending) {
@@ -216,7 +216,9 @@ TEST(KeyWaitOfTheProgram, RunEndsOnlyAfterAKeyAndLeavesItPending) {
   EXPECT_EQ(run.report.exit_status, 0);
   EXPECT_TRUE(run.report.settings_kept);
   EXPECT_EQ(std::string(run.report.pending), "x");
-  EXPECT_LT(run.report.cpu_microseconds, 250000) << "the wait kept a processor busy";
+  // A busy wait would take the whole 1.5 s of processor; start-up, the dialog
+  // and the end take a fraction of it, even under the sanitizers on a busy machine.
+  EXPECT_LT(run.report.cpu_microseconds, 750000) << "the wait kept a processor busy";
 }
 
 TEST(KeyWaitOfTheProgram, InterruptKeyEndsTheRunWithTheTerminalGivenBack) {
