@@ -162,7 +162,7 @@ void release_diagnostic_context() { context_state.store(Context::released); }
 
 void append_traceback(std::string& report) {
   if (context_state.load() == Context::released || producing.exchange(true)) return;
-  Rows rows{report.size() < report_limit ? report_limit - report.size() : 0};
+  Rows rows{report.size() < report_limit ? report_limit - report.size() : 0, {}, 0};
   const bool complete = platform::walk_frames(add_frame, &rows);
   if (rows.frames > 0) {
     report.append(header);
