@@ -262,8 +262,9 @@ TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
   EXPECT_EQ(read_file(dir.path() / "t-4.rez"), header);
 }
 
-// A write refused for the file size limit: the platform's own line, then 38;
-// the file ends with a whole record.
+// A write refused for the file size limit (ulimit -f, with SIGXFSZ at its
+// default, which would kill): the platform's own line, then 38; the file
+// ends with a whole record.
 TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   test::TempDir fresh, limited;
   const std::string input = "8\nt\n1 2 0.0625\ny\n0 0 0\n";
@@ -274,7 +275,7 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   ASSERT_GT(full.size(), limit);
 
   const auto run = test::run_program(input, {.directory = limited.path(), .in_child = [] {
-                                               signal(SIGXFSZ, SIG_IGN);
+                                               signal(SIGXFSZ, SIG_DFL);
                                                const rlimit size{limit, limit};
                                                setrlimit(RLIMIT_FSIZE, &size);
                                              }});
