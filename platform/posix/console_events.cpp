@@ -52,6 +52,13 @@ void take_default_action(int signal_number) {
 }
 
 void* take_signals(void*) {
+  // The settings go back even when the shell has already taken the terminal
+  // from a stopped job (a change from the background is allowed while
+  // SIGTTOU is blocked): the shell gets the settings the program found.
+  sigset_t terminal_output;
+  sigemptyset(&terminal_output);
+  sigaddset(&terminal_output, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &terminal_output, nullptr);
   for (;;) {
     int signal_number = 0;
     if (sigwait(&taken_signals, &signal_number) != 0) continue;
