@@ -1,8 +1,9 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
+PREFIX ?= /usr/local
 
-.PHONY: all setup build run test asan-test clang-build bench fuzz clean
+.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install clean
 
 all: build
 
@@ -13,8 +14,11 @@ build: setup
 	cmake --preset default >/dev/null
 	cmake --build --preset default -j $(JOBS)
 
-run: build
-	./build/ulp
+# Only the program, and quietly: the build's own lines are shown only when it fails.
+run: setup
+	@cmake --preset default >/dev/null
+	@cmake --build --preset default -j $(JOBS) --target ulp >build/run-build.log 2>&1 || { cat build/run-build.log; exit 1; }
+	@./build/ulp
 
 test: build
 	ctest --preset default
@@ -28,20 +32,36 @@ clang-build: setup
 	cmake --preset clang >/dev/null
 	cmake --build --preset clang -j $(JOBS)
 
-bench: setup
+bench-build: setup
 	cmake --preset bench >/dev/null
 	cmake --build --preset bench -j $(JOBS)
+
+bench: bench-build
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_color=false; done
 
-fuzz: setup
+fuzz-build: setup
 	cmake --preset fuzz >/dev/null
 	cmake --build --preset fuzz -j $(JOBS)
+
+# Each fuzz target over its checked-in seeds only: a quick check that none of them fails.
+fuzz-seeds: fuzz-build
+	@for f in build-fuzz/fuzz/*_fuzz; do \
+	  name=$$(basename $$f); [ -d fuzz/corpus/$$name ] || continue; \
+	  echo "== $$name over its seeds"; $$f -runs=0 fuzz/corpus/$$name >/dev/null 2>&1 || { $$f -runs=0 fuzz/corpus/$$name; exit 1; }; \
+	done
+
+fuzz: fuzz-build
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
 	  seeds=; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 build-fuzz/corpus/$$name $$seeds || exit 1; \
 	done
+
+install: setup
+	cmake --preset default >/dev/null
+	cmake --build --preset default -j $(JOBS) --target ulp
+	cmake --install build --prefix "$(PREFIX)"
 
 clean:
 	rm -rf build build-asan build-bench build-fuzz build-clang

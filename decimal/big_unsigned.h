@@ -1,3 +1,4 @@
+// Internal to decimal/ (its tests use it too); other folders use decimal's public headers.
 // BigUnsigned: a non-negative integer of any size, with only the operations
 // that exact decimal to binary conversion needs (multiply by a small factor,
 // shift, compare, subtract). Limbs are 64 bits, least significant first, and

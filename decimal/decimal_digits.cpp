@@ -242,7 +242,7 @@ void pow10_192(int q, u64 (&p)[3], int& exponent) {
   const int j = q >= 0 ? q / kPow10CoarseStep : -((-q + kPow10CoarseStep - 1) / kPow10CoarseStep);
   const int r = q - j * kPow10CoarseStep;
   const Pow10x192& c = kPow10Coarse[j - kPow10CoarseMin];
-  const Pow10x128& f = kPow10Fine[r];
+  const Pow10x128& f = kPow10Direct[r - kPow10DirectMin];  // 10^r, exact for r <= 31
   const u64 cw[3] = {c.w0, c.w1, c.w2};
   const u64 fw[2] = {f.lo, f.hi};
   u64 product[5];

@@ -76,10 +76,6 @@ constexpr int floor_log10_pow2(int x) {
   return static_cast<int>((static_cast<std::int64_t>(x) * 1292913986) >> 32);
 }
 
-// Number of significant bits of a nonzero significand.
-constexpr int bit_length(uint128 v) {
-  const auto hi = static_cast<std::uint64_t>(v >> 64);
-  return hi != 0 ? 128 - __builtin_clzll(hi) : 64 - __builtin_clzll(static_cast<std::uint64_t>(v));
-}
+using quad::bit_length;
 
 }  // namespace decimal

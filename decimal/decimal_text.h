@@ -1,3 +1,4 @@
+// Internal to decimal/ (its tests use it too); other folders use decimal's public headers.
 // Scanning the text of a real number: sign, significant digits, decimal
 // exponent, or one of the words Inf, Infinity and NaN. Only the syntax is
 // checked here; the value is formed by the conversion in decimal_to_binary.

@@ -1,3 +1,4 @@
+// Internal to decimal/ (its tests use it too); other folders use decimal's public headers.
 // Powers of ten in binary, truncated to 128 or 192 significant bits, for the
 // fast decimal conversion: 10^q = (words + f) * 2^exponent with 0 <= f < 1,
 // the most significant word first and its top bit set.
@@ -23,12 +24,13 @@ inline constexpr int kPow10DirectMin = -308;
 inline constexpr int kPow10DirectMax = 341;
 extern const Pow10x128 kPow10Direct[kPow10DirectMax - kPow10DirectMin + 1];
 
-// 10^(32 j) for j in [kPow10CoarseMin, kPow10CoarseMax], and 10^r for r in
-// [0, 31] (exact): their product covers every binary128 value up to 38 digits.
+// 10^(32 j) for j in [kPow10CoarseMin, kPow10CoarseMax]; times 10^r for r in
+// [0, 31] from the direct table (exact there), they cover every binary128
+// value up to 38 digits.
 inline constexpr int kPow10CoarseStep = 32;
 inline constexpr int kPow10CoarseMin = -155;
 inline constexpr int kPow10CoarseMax = 156;
+static_assert(kPow10DirectMin <= 0 && kPow10DirectMax >= kPow10CoarseStep - 1);
 extern const Pow10x192 kPow10Coarse[kPow10CoarseMax - kPow10CoarseMin + 1];
-extern const Pow10x128 kPow10Fine[kPow10CoarseStep];
 
 }  // namespace decimal

@@ -1,3 +1,4 @@
+// Internal to decimal/ (its tests use it too); other folders use decimal's public headers.
 // Rounding a positive decimal value digits * 10^exponent to a real kind, to
 // nearest with ties to even, in two tiers over the same format parameters:
 //

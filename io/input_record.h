@@ -1,3 +1,4 @@
+// Internal to io/ (its tests use it too); other folders use io's public headers.
 // Input records: one line of a byte stream at a time, without its line feed
 // and without one carriage return before it, of any length.
 //

@@ -8,6 +8,7 @@
 
 #include "decimal/ascii.h"
 #include "decimal/decimal_to_binary.h"
+#include "quad/real_format.h"
 
 namespace io {
 namespace {
@@ -213,11 +214,6 @@ InputFailure ListScanner::scan_string(Value& value) {
 // An integer element takes a token with a point or an exponent letter through
 // binary64, truncated toward zero; what does not fit, infinities and NaNs
 // included, becomes the most negative value.
-std::int32_t truncate_to_int32(double d) {
-  if (d > -2147483649.0 && d < 2147483648.0) return static_cast<std::int32_t>(d);
-  return INT32_MIN;
-}
-
 InputFailure assign_to(const Value& value, std::int32_t* element) {
   if (value.value_class != ValueClass::numeric) return InputFailure::conversion;
   std::int32_t result = 0;
@@ -226,7 +222,7 @@ InputFailure assign_to(const Value& value, std::int32_t* element) {
   } else {
     double real = 0;
     if (decimal_to_real(value.text, real) != Conversion::ok) return InputFailure::conversion;
-    result = truncate_to_int32(real);
+    result = quad::truncate_to_int32(real);
   }
   *element = result;
   return InputFailure::none;

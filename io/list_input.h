@@ -1,3 +1,4 @@
+// Internal to io/ (its tests use it too); other folders use io's public headers.
 // The two read statements of console input as pure functions of a record
 // source: the list-directed read of a list of elements and the read of one
 // character field under an A descriptor. Each starts with a new record and
@@ -12,7 +13,7 @@
 #include <span>
 
 #include "io/input_record.h"
-#include "io/statements.h"
+#include "io/unit_numbers.h"
 
 namespace io {
 

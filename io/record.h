@@ -1,3 +1,4 @@
+// Internal to io/ (its tests use it too); other folders use io's public headers.
 // The output record being built: one line of text, columns numbered from 1,
 // blank wherever nothing was written. Its text runs from column 1 to the
 // highest column written; tabbing alone never lengthens it. The buffer is

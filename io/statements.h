@@ -21,14 +21,12 @@
 
 #include "format/format_program.h"
 #include "format/format_walk.h"
+#include "io/unit_numbers.h"
 #include "quad/binary128.h"
 
 namespace io {
 
 using format::FormatProgram;
-
-constexpr std::int32_t console_output_unit = -1;
-constexpr std::int32_t console_input_unit = -4;
 
 // A variable format expression of the writing routine, called when the walk
 // reaches it: a small callable (a lambda that captures a few references, as
@@ -116,7 +114,6 @@ void write_internal(std::span<char> variable, const FormatProgram& format, std::
 // run, and elements filled before it keep their new values.
 //
 // List-directed READ: each item is one element to fill, in order.
-using InputItem = std::variant<std::int32_t*, float*, double*, quad::Binary128*, std::span<char>>;
 void read_list(std::int32_t unit, std::initializer_list<InputItem> items);
 
 // Formatted READ with "(a)" or "(a1)" into one character variable: the

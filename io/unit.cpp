@@ -4,7 +4,7 @@
 #include <atomic>
 #include <utility>
 
-#include "io/statements.h"
+#include "io/unit_numbers.h"
 #include "rt/diagnostics.h"
 #include "rt/messages.h"
 

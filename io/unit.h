@@ -1,3 +1,4 @@
+// Internal to io/ (its tests use it too); other folders use io's public headers.
 // Units: the numbered I/O connections. The console output unit -1 (standard
 // output, "CONOUT$") and the console input unit -4 (standard input, "CONIN$")
 // are connected at their first use; the results unit 1 by its OPEN.

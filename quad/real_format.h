@@ -66,4 +66,19 @@ struct RealLayout {
   static constexpr Bits quiet_nan = exponent_mask | Bits{1} << (fraction_bits - 1);
 };
 
+// Number of significant bits of v; 0 for 0.
+constexpr int bit_length(uint128 v) {
+  const auto high = static_cast<std::uint64_t>(v >> 64);
+  return high != 0 ? 128 - std::countl_zero(high) : 64 - std::countl_zero(static_cast<std::uint64_t>(v));
+}
+
+// Truncation toward zero of a binary32 or binary64 value (exact in double) to
+// a 32-bit integer; -2^31 for a NaN, an infinity or a value whose truncation
+// lies outside the 32-bit range, as quad::to_int32 does for binary128. The
+// test comes before the conversion, which would be undefined for such values.
+constexpr std::int32_t truncate_to_int32(double value) {
+  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
 }  // namespace quad

@@ -38,10 +38,7 @@ inline bool is_nan(const Binary128& a) {
 }
 
 // x != 0.
-inline int leading_zeros(uint128 x) {
-  const auto high = static_cast<std::uint64_t>(x >> 64);
-  return high != 0 ? __builtin_clzll(high) : 64 + __builtin_clzll(static_cast<std::uint64_t>(x));
-}
+inline int leading_zeros(uint128 x) { return 128 - bit_length(x); }
 
 // x / 2^count, with every bit shifted out ORed into bit 0 so that the result
 // still tells "exact" from "a little more". Any count >= 0.

@@ -39,6 +39,26 @@ void yield_to_the_ending_thread() {
   if (ended_by_another_thread()) platform::sleep_forever();
 }
 
+// Hooks, called in the order registered.
+struct Hooks {
+  static constexpr std::size_t capacity = 4;
+  std::atomic<RunHook> hooks[capacity];
+  std::atomic<std::size_t> count{0};
+
+  void add(RunHook hook) {
+    const std::size_t slot = count.fetch_add(1);
+    if (slot < capacity) hooks[slot].store(hook);
+  }
+  void call() {
+    const std::size_t n = std::min(count.load(), capacity);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (const RunHook hook = hooks[i].load()) hook();
+    }
+  }
+};
+Hooks end_of_run_hooks;
+Hooks report_hooks;
+
 // One report, assembled whole before its single write; what does not fit is cut.
 class Report {
  public:
@@ -71,7 +91,10 @@ class Report {
     }
   }
   // A failure here has nowhere left to be reported to.
-  void write() const { platform::write_all(platform::standard_error(), std::string_view(data_, size_)); }
+  void write() const {
+    report_hooks.call();
+    platform::write_all(platform::standard_error(), std::string_view(data_, size_));
+  }
 
  private:
   static constexpr std::size_t capacity = 16384;
@@ -113,10 +136,6 @@ void append_traceback_block(Report& report) {
   }
 }
 
-// What the end of the run calls, in the order registered.
-constexpr std::size_t max_end_hooks = 4;
-std::atomic<EndOfRunHook> end_hooks[max_end_hooks];
-std::atomic<std::size_t> end_hook_count{0};
 
 }  // namespace
 
@@ -161,20 +180,16 @@ void issue_platform_error(int code) {
   line.write();
 }
 
-void at_end_of_run(EndOfRunHook hook) {
-  const std::size_t slot = end_hook_count.fetch_add(1);
-  if (slot < max_end_hooks) end_hooks[slot].store(hook);
-}
+void at_end_of_run(RunHook hook) { end_of_run_hooks.add(hook); }
+
+void before_each_report(RunHook hook) { report_hooks.add(hook); }
 
 void close_all_units() {
   take_end_of_run();
   if (units_closing.exchange(true)) return;  // a nested end on the same thread (a unit failing to close)
   platform::restore_terminal();
   release_diagnostic_context();
-  const std::size_t count = std::min(end_hook_count.load(), max_end_hooks);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (const EndOfRunHook hook = end_hooks[i].load()) hook();
-  }
+  end_of_run_hooks.call();
 }
 
 void end_run(int status) {

@@ -39,8 +39,12 @@ void take_end_of_run();
 // The I/O layer's part of every end of the run (closing its units), called
 // by close_all_units after the terminal's settings are restored and the
 // diagnostic context released. At most four hooks; each runs once.
-using EndOfRunHook = void (*)();
-void at_end_of_run(EndOfRunHook hook);
+using RunHook = void (*)();
+void at_end_of_run(RunHook hook);
+
+// What runs before each report is written (the console's transient status
+// line erased), whichever thread reports. At most four hooks.
+void before_each_report(RunHook hook);
 
 // Every connected unit flushed and closed; only the first call does the work.
 // Takes the end of the run.

@@ -22,11 +22,5 @@ int main() {
                 static_cast<unsigned long long>(p.words[2]), static_cast<unsigned long long>(p.words[1]),
                 static_cast<unsigned long long>(p.words[0]), p.exponent, q);
   }
-  std::printf("};\n\nconst Pow10x128 kPow10Fine[] = {\n");
-  for (int r = 0; r < decimal::kPow10CoarseStep; ++r) {
-    const auto p = test::truncated_pow10(r, 128);
-    std::printf("    {0x%016llxu, 0x%016llxu, %d},  // 1e%d\n", static_cast<unsigned long long>(p.words[1]),
-                static_cast<unsigned long long>(p.words[0]), p.exponent, r);
-  }
   std::printf("};\n\n}  // namespace decimal\n");
 }

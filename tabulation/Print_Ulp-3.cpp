@@ -5,8 +5,11 @@
 #include <string_view>
 
 #include "format/format_program.h"
+#include "io/progress.h"
 #include "io/statements.h"
+#include "quad/real_format.h"
 #include "tabulation/comparison_labels.h"
+#include "tabulation/kinds.h"
 #include "tabulation/ulp48160.h"
 #include "tabulation/width.h"
 
@@ -46,27 +49,31 @@ quad::Binary128 HALF(const quad::Binary128& u) {
 }
 
 // Truncation toward zero to a 32-bit integer; -2^31 for a NaN, an infinity or
-// a value whose truncation lies outside the 32-bit range. The test is made
-// before the conversion, which would be undefined for such values.
-template <class Real>
-std::int32_t TRUNCATE(const Real& q) {
-  const double value = q;  // exact for binary32 and binary64
-  if (!(value > -2147483649.0 && value < 2147483648.0)) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
-}
+// a value whose truncation lies outside the 32-bit range.
+std::int32_t TRUNCATE(const float& q) { return quad::truncate_to_int32(q); }
+std::int32_t TRUNCATE(const double& q) { return quad::truncate_to_int32(q); }
 std::int32_t TRUNCATE(const quad::Binary128& q) { return quad::to_int32(q); }
 
 float ULP(const float& x) { return ULP4(x); }
 double ULP(const double& x) { return ULP8(x); }
 quad::Binary128 ULP(const quad::Binary128& x) { return ULP16(x); }
 
-// What tells the three tables apart: their formats, parsed once.
+// What tells the three tables apart: their formats, parsed once per kind.
 struct TableFormats {
   format::FormatProgram header;  // " x", "EXPONENT", "ULP(x)"
   format::FormatProgram marker;  // the line of hyphens
   format::FormatProgram row;     // x, E (width w), ULP(x)
   format::FormatProgram x2;      // the comparison text and x2
 };
+
+template <class Real>
+const TableFormats& TABLE_FORMATS() {
+  using KIND = KIND_DESCRIPTION<Real>;
+  static const TableFormats formats{
+      format::FormatProgram::parse(KIND::HEADER_FORMAT), format::FormatProgram::parse(KIND::MARKER_FORMAT),
+      format::FormatProgram::parse(KIND::ROW_FORMAT), format::FormatProgram::parse(KIND::X2_FORMAT)};
+  return formats;
+}
 
 // The comparison texts, made of the labels that the dialog filled.
 struct ComparisonTexts {
@@ -80,12 +87,13 @@ const ComparisonTexts& COMPARISON_TEXTS() {
   return texts;
 }
 
-// One range of any kind: the three entry points differ only in their kind and
-// formats. Inlined into each of them, so that a traceback from a table shows
-// the entry point of its kind (below the rows of this body) with the line of
-// the statement that failed.
+// One range of any kind: the three entry points differ only in their kind.
+// Inlined into each of them, so that a traceback from a table shows the entry
+// point of its kind (below the rows of this body) with the line of the
+// statement that failed.
 template <class Real>
-[[gnu::always_inline]] inline void PRINT_ULP(const Real (&range)[3], const TableFormats& formats) {
+[[gnu::always_inline]] inline void PRINT_ULP(const Real (&range)[3]) {
+  const TableFormats& formats = TABLE_FORMATS<Real>();
   const ComparisonTexts& texts = COMPARISON_TEXTS();
   io::write_list(RESULTS_UNIT, {});
   io::WriteStatement(RESULTS_UNIT, formats.header) << " x" << "EXPONENT" << "ULP(x)";
@@ -96,6 +104,7 @@ template <class Real>
   const Real step = range[2];
   if (row_count <= 0) return;
 
+  io::TableProgress progress(row_count);
   // Counted down, so that a row count of 2^31 - 1 ends without overflow.
   for (std::int32_t rows_left = row_count; rows_left > 0; --rows_left) {
     const Real u = ULP(x);
@@ -120,31 +129,14 @@ template <class Real>
 
     previous_ulp = u;
     x = ADD(x, step);
+    progress.row_done();
   }
 }
 
 }  // namespace
 
-void PRINT_ULP4(const float (&range)[3]) {
-  static const TableFormats formats{
-      format::FormatProgram::parse("(t3,a, t19,a, t33,a)"), format::FormatProgram::parse("(45('-'))"),
-      format::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)"),
-      format::FormatProgram::parse("(a, 1pE14.7)")};
-  PRINT_ULP(range, formats);
-}
+void PRINT_ULP4(const float (&range)[3]) { PRINT_ULP(range); }
 
-void PRINT_ULP8(const double (&range)[3]) {
-  static const TableFormats formats{
-      format::FormatProgram::parse("(t3,a, t26,a, t39,a)"), format::FormatProgram::parse("(61('-'))"),
-      format::FormatProgram::parse("(/, 1pE24.16, t29, I<w>, t38, 1pE23.16)"),
-      format::FormatProgram::parse("(a, 1pE23.16)")};
-  PRINT_ULP(range, formats);
-}
+void PRINT_ULP8(const double (&range)[3]) { PRINT_ULP(range); }
 
-void PRINT_ULP16(const quad::Binary128 (&range)[3]) {
-  static const TableFormats formats{
-      format::FormatProgram::parse("(t3,a, t40,a, t50,a)"), format::FormatProgram::parse("(89('-'))"),
-      format::FormatProgram::parse("(/, 1pD40.34, t44, I<w>, t50, 1pD40.34)"),
-      format::FormatProgram::parse("(a, 1pD40.34)")};
-  PRINT_ULP(range, formats);
-}
+void PRINT_ULP16(const quad::Binary128 (&range)[3]) { PRINT_ULP(range); }

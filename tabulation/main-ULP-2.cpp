@@ -13,17 +13,12 @@
 #include "rt/diagnostics.h"
 #include "tabulation/Print_Ulp-3.h"
 #include "tabulation/comparison_labels.h"
+#include "tabulation/kinds.h"
 
 namespace {
 
 constexpr std::int32_t RESULTS_UNIT = 1;
 constexpr std::size_t NAME_LENGTH = 260;
-
-// The range arrays, one per kind: xStart, xEnd, xStep. Zero at the start of
-// the run; a value that an answer leaves out keeps what the range before had.
-float RANGE4[3] = {};
-double RANGE8[3] = {};
-quad::Binary128 RANGE16[3] = {};
 
 bool KEY_FLAG = false;
 
@@ -50,23 +45,42 @@ void ASSIGN(std::span<char> variable, std::initializer_list<std::string_view> pa
   std::fill(variable.begin() + static_cast<std::ptrdiff_t>(at), variable.end(), ' ');
 }
 
-bool IS_ZERO_STEP(std::int32_t kind) {
-  static const quad::Binary128 zero{};
-  switch (kind) {
-    case 8: return RANGE8[2] == 0.0;
-    case 16: return quad::eq(RANGE16[2], zero) != 0;
-    default: return RANGE4[2] == 0.0f;
-  }
+// The stop looks at the step, the third value (+0 and -0 alike, never a NaN).
+bool IS_ZERO_STEP(const float (&range)[3]) { return range[2] == 0.0f; }
+bool IS_ZERO_STEP(const double (&range)[3]) { return range[2] == 0.0; }
+bool IS_ZERO_STEP(const quad::Binary128 (&range)[3]) { return quad::eq(range[2], quad::Binary128{}) != 0; }
+
+void PRINT_ULP(const float (&range)[3]) { PRINT_ULP4(range); }
+void PRINT_ULP(const double (&range)[3]) { PRINT_ULP8(range); }
+void PRINT_ULP(const quad::Binary128 (&range)[3]) { PRINT_ULP16(range); }
+
+// The range loop of a kind: ranges until the answer is not Y or y; a zero
+// step ends the run at once. Inlined into the main program, so that a
+// traceback shows MAIN_ULP with the line of the statement at work.
+template <class Real>
+[[gnu::always_inline]] inline std::int32_t RANGES() {
+  static const auto prompt = format::FormatProgram::parse("(a\\)");
+  static const auto prompt_after_blank_line = format::FormatProgram::parse("(/a\\)");
+  static const auto one_character = format::FormatProgram::parse("(a1)");
+  Real (&range)[3] = RANGE<Real>;
+  char ANSWER[1];
+  do {
+    io::WriteStatement(io::console_output_unit, prompt) << " Input xStart, xEnd (0=stop), xStep: ";
+    io::read_list(io::console_input_unit, {&range[0], &range[1], &range[2]});
+    if (IS_ZERO_STEP(range)) rt::stop_run();
+    PRINT_ULP(range);
+    io::WriteStatement(io::console_output_unit, prompt_after_blank_line) << " Another Range? (Y,y / char):";
+    io::read_formatted(io::console_input_unit, one_character, ANSWER);
+  } while (ANSWER[0] == 'Y' || ANSWER[0] == 'y');
+  return KIND_DESCRIPTION<Real>::DASH_COUNT;
 }
 
 }  // namespace
 
 void MAIN_ULP() {
   static const auto prompt = format::FormatProgram::parse("(a\\)");
-  static const auto prompt_after_blank_line = format::FormatProgram::parse("(/a\\)");
   static const auto name_prompt = format::FormatProgram::parse("(a, \\)");
   static const auto text = format::FormatProgram::parse("(a)");
-  static const auto one_character = format::FormatProgram::parse("(a1)");
   static const auto one_digit = format::FormatProgram::parse("(I1)");
   static const auto two_digits = format::FormatProgram::parse("(I2)");
   static const auto closing_line = format::FormatProgram::parse("(<n>('-'))");
@@ -104,25 +118,9 @@ void MAIN_ULP() {
   io::write_list(RESULTS_UNIT, {"x1 =x +ULP(x)"});
   io::write_list(RESULTS_UNIT, {"x2 =x +ULP(x)/2."});
 
-  std::int32_t DASH_COUNT = 0;
-  char ANSWER[1];
-  do {
-    io::WriteStatement(io::console_output_unit, prompt) << " Input xStart, xEnd (0=stop), xStep: ";
-    switch (KIND) {
-      case 8: io::read_list(io::console_input_unit, {&RANGE8[0], &RANGE8[1], &RANGE8[2]}); break;
-      case 16: io::read_list(io::console_input_unit, {&RANGE16[0], &RANGE16[1], &RANGE16[2]}); break;
-      default: io::read_list(io::console_input_unit, {&RANGE4[0], &RANGE4[1], &RANGE4[2]}); break;
-    }
-    // The stop looks at the step, the third value (+0 and -0 alike, never a NaN).
-    if (IS_ZERO_STEP(KIND)) rt::stop_run();
-    switch (KIND) {
-      case 8: PRINT_ULP8(RANGE8); DASH_COUNT = 61; break;
-      case 16: PRINT_ULP16(RANGE16); DASH_COUNT = 89; break;
-      default: PRINT_ULP4(RANGE4); DASH_COUNT = 45; break;
-    }
-    io::WriteStatement(io::console_output_unit, prompt_after_blank_line) << " Another Range? (Y,y / char):";
-    io::read_formatted(io::console_input_unit, one_character, ANSWER);
-  } while (ANSWER[0] == 'Y' || ANSWER[0] == 'y');
+  const std::int32_t DASH_COUNT = KIND == KIND_DESCRIPTION<double>::KIND            ? RANGES<double>()
+                                 : KIND == KIND_DESCRIPTION<quad::Binary128>::KIND ? RANGES<quad::Binary128>()
+                                                                                   : RANGES<float>();
 
   io::WriteStatement(RESULTS_UNIT, closing_line, {[&DASH_COUNT] { return DASH_COUNT; }}).end();
   io::WriteStatement(io::console_output_unit, file_message) << "Fisier de rezultate: " << TRIMMED(FILE_NAME);

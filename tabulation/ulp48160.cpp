@@ -14,13 +14,6 @@ bool equals_zero(const Real& x) {
 }
 
 template <class Real>
-int bit_length(typename quad::RealFormat<Real>::Bits bits) {
-  int length = 0;
-  for (; bits != 0; bits >>= 1) ++length;
-  return length;
-}
-
-template <class Real>
 std::int32_t exponent_of(const Real& x) {
   using F = quad::RealFormat<Real>;
   using L = Layout<Real>;
@@ -31,7 +24,7 @@ std::int32_t exponent_of(const Real& x) {
   const typename F::Bits fraction = bits & L::fraction_mask;
   if (fraction == 0) return 0;
   // A subnormal is fraction * 2^(1 - bias - fraction_bits).
-  return bit_length<Real>(fraction) + 1 - F::exponent_bias - L::fraction_bits;
+  return quad::bit_length(fraction) + 1 - F::exponent_bias - L::fraction_bits;
 }
 
 // Kind 16 takes its zero test and its exponent from the binary128 operations.

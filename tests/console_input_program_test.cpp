@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/run_program.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(ConsoleInputProgram, LeavesTheLinesAfterItsLastReadToTheNextReader) {
   for (test::InputKind kind : {test::InputKind::file, test::InputKind::pipe}) {
     test::TempDir dir;
     const auto run = test::run_program(
-        input, {.directory = dir.path(), .input_kind = kind, .arguments = {"-c", "\"$0\"; echo \"[$?]\"; cat", ULP_PROGRAM}},
+        input, {.directory = dir.path(), .input_kind = kind, .arguments = {"-c", "\"$0\"; echo \"[$?]\"; cat", test::program()}},
         "/bin/sh");
     EXPECT_EQ(run.exit_status, 0) << run.err;
     const std::string after = "[0]\nnext reader 1\n\nnext reader 3";

@@ -17,6 +17,7 @@
 
 #include "quad/real_format.h"
 #include "support/real_oracle.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ void check(const std::string& text, const Parsed& p, std::size_t exact_digits,
 }
 
 TEST(DecimalCorpus, EveryStringInTheThreeKinds) {
-  const std::string dir = std::string(ULP_TESTDATA_DIR) + "/parse-number-fxx/";
+  const std::string dir = test::project_path("tests/data/parse-number-fxx/");
   Counts counts4, counts8, counts16;
   int lines = 0;
   for (const char* name : {"freetype-2-7.txt", "google-wuffs.txt", "lemire-fast-float.txt",

@@ -111,12 +111,6 @@ TEST(Pow10Tables, MatchExactPowers) {
     ASSERT_EQ(t.w0, exact.words[0]) << j;
     ASSERT_EQ(t.exponent, exact.exponent) << j;
   }
-  for (int r = 0; r < decimal::kPow10CoarseStep; ++r) {
-    const auto exact = test::truncated_pow10(r, 128);
-    ASSERT_EQ(decimal::kPow10Fine[r].hi, exact.words[1]) << r;
-    ASSERT_EQ(decimal::kPow10Fine[r].lo, exact.words[0]) << r;
-    ASSERT_EQ(decimal::kPow10Fine[r].exponent, exact.exponent) << r;
-  }
 }
 
 }  // namespace

@@ -12,11 +12,12 @@
 #include <gtest/gtest.h>
 
 #include "support/run_program.h"
+#include "support/paths.h"
 
 namespace {
 
 std::string golden(const std::string& name) {
-  std::ifstream in(std::string(ULP_SOURCE_DIR) + "/tests/golden/" + name, std::ios::binary);
+  std::ifstream in(test::project_path("tests/golden/" + name), std::ios::binary);
   EXPECT_TRUE(in) << "missing golden file " << name;
   std::ostringstream s;
   s << in.rdbuf();
@@ -215,7 +216,7 @@ TEST(DialogTraceback, WriteFailureInATableNamesTheRoutinesOfTheKind) {
         tabulation_line = std::stoi(row.substr(56, 10));
       }
     }
-    std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/Print_Ulp-3.cpp");
+    std::ifstream source(test::project_path("tabulation/Print_Ulp-3.cpp"));
     std::string text;
     for (int number = 1; number <= tabulation_line && std::getline(source, text); ++number) {
     }

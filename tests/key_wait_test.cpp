@@ -22,6 +22,7 @@
 
 #include "io/key_wait.h"
 #include "support/run_program.h"
+#include "support/paths.h"
 
 namespace {
 
@@ -203,7 +204,7 @@ TerminalRun run_program_in_terminal(const std::string& key) {
         const int in = open(answers.c_str(), O_RDONLY);
         if (in < 0 || dup2(in, 0) < 0 || chdir(dir.path().c_str()) != 0) _exit(126);
         signal(SIGINT, SIG_DFL);
-        execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+        execl(test::program(), test::program(), static_cast<char*>(nullptr));
       },
       "Apasa orice tasta", key, false, 500ms);
 }

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "support/run_program.h"
+#include "support/paths.h"
 #include "support/terminal_session.h"
 
 namespace {
@@ -81,7 +82,7 @@ class Background {
       close(feed[1]);
       setsid();
       if (in_child) in_child();
-      execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+      execl(test::program(), test::program(), static_cast<char*>(nullptr));
       _exit(127);
     }
     close(feed[0]);
@@ -159,7 +160,7 @@ const std::string& program_for_nobody() {
   static const std::string path = [] {
     make_readable_to_all(dir.path());
     const fs::path copy = dir.path() / "ulp";
-    fs::copy_file(ULP_PROGRAM, copy);
+    fs::copy_file(test::program(), copy);
     fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                               fs::perms::others_read | fs::perms::others_exec);
     return copy.string();
@@ -187,7 +188,7 @@ TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
     SCOPED_TRACE(c.what);
     const auto run = test::run_program(
         "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr},
-        c.unprivileged ? program_for_nobody() : ULP_PROGRAM);
+        c.unprivileged ? program_for_nobody() : test::program());
     EXPECT_EQ(run.exit_status, c.number);
     EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
                                        ", unit 1, file " + c.file);
@@ -329,7 +330,7 @@ TEST(Diagnostics, EndOfInputShowsTheMainProgramAtItsReadInTheTraceback) {
   EXPECT_GT(unknown_rows, 0);
   // The row names the line of the range read: after the range prompt in the
   // source, a line that reads.
-  std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/main-ULP-2.cpp");
+  std::ifstream source(test::project_path("tabulation/main-ULP-2.cpp"));
   std::string text;
   int number = 0, prompt_line = 0;
   std::string read_line;
@@ -408,7 +409,7 @@ TEST(ConsoleEvents, EndDuringTheKeyWaitGivesTheTerminalBack) {
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
+    execl(test::program(), test::program(), static_cast<char*>(nullptr));
     _exit(127);
   }
   termios before{};
@@ -496,7 +497,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     SCOPED_TRACE(c.what);
     test::TempDir dir, streams;
     const fs::path err = streams.path() / "stderr";
-    test::TerminalSession program({ULP_PROGRAM}, program_in(dir.path(), err, c.below_a_leader));
+    test::TerminalSession program({test::program()}, program_in(dir.path(), err, c.below_a_leader));
     program.type(c.at_key_wait ? answers_to_the_key_wait : "4\nt\n");
     ASSERT_TRUE(program.wait_for_screen(c.at_key_wait ? key_prompt : range_prompt)) << program.screen();
     if (c.at_key_wait) {
@@ -520,7 +521,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
 TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal) {
   test::TempDir dir, streams;
   const fs::path err = streams.path() / "stderr";
-  test::TerminalSession program({ULP_PROGRAM}, program_in(dir.path(), err));
+  test::TerminalSession program({test::program()}, program_in(dir.path(), err));
   const termios before = program.settings();
   ASSERT_TRUE(line_mode(before));
   program.type(answers_to_the_key_wait);
@@ -570,7 +571,7 @@ TEST(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBack
   ASSERT_TRUE(shell.wait_for_screen("$ ")) << shell.screen();
   const termios before = shell.settings();
   ASSERT_TRUE(line_mode(before));
-  shell.type(std::string("sh -c '") + ULP_PROGRAM + " <answers 2>err; echo status=$?'\n");
+  shell.type(std::string("sh -c '") + test::program() + " <answers 2>err; echo status=$?'\n");
   ASSERT_TRUE(shell.wait_for_screen(key_prompt)) << shell.screen();
   ASSERT_TRUE(shell.wait_for_settings(wait_mode));
 

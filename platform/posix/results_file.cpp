@@ -32,12 +32,13 @@ int above_standard_streams(int fd) {
   return moved;
 }
 
-// Opens `name` (created when missing, kept when present) and takes the lock
-// that excludes other writers: exclusive for a writer, shared for a reader.
-// Returns the descriptor, or -1 with errno set.
+// Opens `name` (created when missing, kept when present) and, for a disk
+// file, takes the lock that excludes other writers: exclusive for a writer,
+// shared for a reader. A device (the null device, a terminal) is not shared
+// out this way. Returns the descriptor, or -1 with errno set.
 int open_shared(const std::string& name, int access, bool lock) {
   const int fd = above_standard_streams(open(name.c_str(), access | O_CREAT | O_CLOEXEC, 0666));
-  if (fd < 0 || !lock) return fd;
+  if (fd < 0 || !lock || !is_disk_file(fd)) return fd;
   if (flock(fd, (access == O_RDWR ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0) return fd;
   const int error = errno;
   ::close(fd);

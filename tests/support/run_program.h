@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/paths.h"
+
 namespace test {
 
 enum class InputKind { file, pipe };
@@ -28,7 +30,7 @@ struct RunOptions {
 
 // Runs `program` (default: the built ulp) with `input` on its standard input.
 Run run_program(const std::string& input, const RunOptions& options,
-                const std::string& program = ULP_PROGRAM);
+                const std::string& program = test::program());
 
 // A fresh empty directory under the system's temporary directory, removed by the destructor.
 class TempDir {
