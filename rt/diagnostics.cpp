@@ -136,7 +136,6 @@ void append_traceback_block(Report& report) {
   }
 }
 
-
 }  // namespace
 
 void take_end_of_run() {

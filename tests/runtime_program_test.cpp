@@ -25,7 +25,7 @@
 
 #include "support/run_program.h"
 #include "support/paths.h"
-#include "support/terminal_session.h"
+#include "support/terminal_window.h"
 
 namespace {
 
@@ -485,23 +485,31 @@ std::function<void()> program_in(const fs::path& dir, const fs::path& err, bool 
 // wait usually learns of it before the SIGHUP comes; without the session
 // leader's SIGHUP, the terminal alone tells.
 TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
+  enum Where { prompt, key_wait, table };
   const struct {
     const char* what;
-    bool at_key_wait;
+    Where where;
     bool below_a_leader;
-  } cases[] = {{"at a prompt", false, false},
-               {"at a prompt, no SIGHUP", false, true},
-               {"during the key wait", true, false},
-               {"during the key wait, no SIGHUP", true, true}};
+  } cases[] = {{"at a prompt", prompt, false},
+               {"at a prompt, no SIGHUP", prompt, true},
+               {"during the key wait", key_wait, false},
+               {"during the key wait, no SIGHUP", key_wait, true},
+               // The table learns of it when its status line meets the terminal.
+               {"during a long table, no SIGHUP", table, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     test::TempDir dir, streams;
     const fs::path err = streams.path() / "stderr";
-    test::TerminalSession program({test::program()}, program_in(dir.path(), err, c.below_a_leader));
-    program.type(c.at_key_wait ? answers_to_the_key_wait : "4\nt\n");
-    ASSERT_TRUE(program.wait_for_screen(c.at_key_wait ? key_prompt : range_prompt)) << program.screen();
-    if (c.at_key_wait) {
+    if (c.where == table) fs::create_symlink("/dev/null", dir.path() / "t-4.rez");
+    test::TerminalWindow program({test::program()}, program_in(dir.path(), err, c.below_a_leader));
+    program.type(c.where == key_wait ? answers_to_the_key_wait : "4\nt\n");
+    ASSERT_TRUE(program.wait_for_screen(c.where == key_wait ? key_prompt : range_prompt)) << program.screen();
+    if (c.where == key_wait) {
       ASSERT_TRUE(program.wait_for_settings(wait_mode));
+    }
+    if (c.where == table) {
+      program.type("1 2e9 1\n");
+      ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line";  // after about a second
     }
     program.hang_up();
     const int status = program.wait_status();
@@ -521,7 +529,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
 TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal) {
   test::TempDir dir, streams;
   const fs::path err = streams.path() / "stderr";
-  test::TerminalSession program({test::program()}, program_in(dir.path(), err));
+  test::TerminalWindow program({test::program()}, program_in(dir.path(), err));
   const termios before = program.settings();
   ASSERT_TRUE(line_mode(before));
   program.type(answers_to_the_key_wait);
@@ -563,7 +571,7 @@ TEST(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBack
   if (access(dash.c_str(), X_OK) != 0) GTEST_SKIP() << "no dash";
   test::TempDir dir;
   write_file(dir.path() / "answers", answers_to_the_key_wait);
-  test::TerminalSession shell({dash, "-i"}, [&] {
+  test::TerminalWindow shell({dash, "-i"}, [&] {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
     setenv("PS1", "$ ", 1);
     unsetenv("ENV");

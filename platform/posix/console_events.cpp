@@ -22,6 +22,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "platform/platform.h"
 #include "platform/posix/terminal.h"
 
@@ -31,6 +33,13 @@ namespace {
 
 ConsoleEventHandler event_handler = nullptr;
 sigset_t taken_signals;
+pthread_t signal_thread;
+std::atomic<bool> signal_thread_started{false};
+// The handler has left the end of the run to another thread (one that was
+// ending it already) and sleeps: it will not end the process.
+std::atomic<bool> handler_yielded{false};
+
+bool on_signal_thread() { return signal_thread_started.load() && pthread_equal(pthread_self(), signal_thread); }
 
 constexpr int shut_down_event = 6;
 
@@ -106,13 +115,13 @@ void start_console_events(ConsoleEventHandler handler) {
   }
   if (pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr) != 0) return;
   pthread_attr_t attributes;
-  pthread_t thread;
   bool started = false;
   if (pthread_attr_init(&attributes) == 0) {
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    started = pthread_create(&thread, &attributes, take_signals, nullptr) == 0;
+    started = pthread_create(&signal_thread, &attributes, take_signals, nullptr) == 0;
     pthread_attr_destroy(&attributes);
   }
+  signal_thread_started.store(started);
   if (!started) pthread_sigmask(SIG_UNBLOCK, &taken_signals, nullptr);
 }
 
@@ -132,13 +141,21 @@ namespace posix {
 // first. Sending it again is harmless: a pending SIGHUP is taken once, and
 // once the handler has begun, the end of the run is its own.
 void yield_to_close_event() {
+  // The signal thread itself (writing its own report or erasing a status
+  // line) goes on: it is the one that ends the run.
+  if (on_signal_thread()) return;
   kill(getpid(), SIGHUP);
   // The handler reports, closes the units and ends the process: a few
-  // milliseconds. Two seconds cover a loaded machine.
-  for (int waited = 0; waited < 200; ++waited) {
+  // milliseconds. Two seconds cover a loaded machine. When this thread is
+  // ending the run already, the handler yields to it at once.
+  for (int waited = 0; waited < 200 && !handler_yielded.load(); ++waited) {
     const timespec tick{0, 10'000'000};
     nanosleep(&tick, nullptr);
   }
+}
+
+void note_sleeping_forever() {
+  if (on_signal_thread()) handler_yielded.store(true);
 }
 
 }  // namespace posix

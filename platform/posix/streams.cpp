@@ -121,6 +121,7 @@ bool seek_back(Handle handle, std::size_t bytes) {
 void exit_process(int status) { _exit(status); }
 
 void sleep_forever() {
+  posix::note_sleeping_forever();
   for (;;) pause();
 }
 

@@ -1,4 +1,4 @@
-#include "support/terminal_session.h"
+#include "support/terminal_window.h"
 
 #include <poll.h>
 #include <pty.h>
@@ -14,7 +14,7 @@ namespace test {
 
 using Clock = std::chrono::steady_clock;
 
-TerminalSession::TerminalSession(const std::vector<std::string>& argv, const std::function<void()>& in_child) {
+TerminalWindow::TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child) {
   pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
   if (pid_ < 0) throw std::runtime_error("forkpty failed");
   if (pid_ == 0) {
@@ -27,7 +27,7 @@ TerminalSession::TerminalSession(const std::vector<std::string>& argv, const std
   }
 }
 
-TerminalSession::~TerminalSession() {
+TerminalWindow::~TerminalWindow() {
   if (pid_ > 0) {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
@@ -35,12 +35,12 @@ TerminalSession::~TerminalSession() {
   if (master_ >= 0) close(master_);
 }
 
-void TerminalSession::type(const std::string& bytes) {
+void TerminalWindow::type(const std::string& bytes) {
   if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
     throw std::runtime_error("typing failed");
 }
 
-bool TerminalSession::read_screen(int timeout_ms) {
+bool TerminalWindow::read_screen(int timeout_ms) {
   if (master_ < 0) return false;
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return false;
@@ -52,7 +52,7 @@ bool TerminalSession::read_screen(int timeout_ms) {
   return n > 0;
 }
 
-bool TerminalSession::wait_for_screen(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {
+bool TerminalWindow::wait_for_screen(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {
   const auto until = Clock::now() + limit;
   while (screen_.find(text, std::min(from, screen_.size())) == std::string::npos) {
     if (Clock::now() >= until) return false;
@@ -61,7 +61,7 @@ bool TerminalSession::wait_for_screen(const std::string& text, std::size_t from,
   return true;
 }
 
-bool TerminalSession::wait_for_settings(const std::function<bool(const termios&)>& holds,
+bool TerminalWindow::wait_for_settings(const std::function<bool(const termios&)>& holds,
                                         std::chrono::milliseconds limit) {
   for (const auto until = Clock::now() + limit; Clock::now() < until;) {
     if (holds(settings())) return true;
@@ -70,20 +70,20 @@ bool TerminalSession::wait_for_settings(const std::function<bool(const termios&)
   return false;
 }
 
-termios TerminalSession::settings() const {
+termios TerminalWindow::settings() const {
   termios t{};
   if (tcgetattr(master_, &t) != 0) throw std::runtime_error("tcgetattr failed");
   return t;
 }
 
-void TerminalSession::hang_up() {
+void TerminalWindow::hang_up() {
   while (read_screen(0)) {
   }
   close(master_);
   master_ = -1;
 }
 
-int TerminalSession::wait_status(std::chrono::milliseconds limit) {
+int TerminalWindow::wait_status(std::chrono::milliseconds limit) {
   int status = 0;
   for (const auto until = Clock::now() + limit; Clock::now() < until;) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);

@@ -1,6 +1,8 @@
 // A program or a shell on a pseudo-terminal of its own, as a user meets it in
-// a terminal window: what it shows, what is typed at it, the terminal's
-// settings, closing the window, and how the process ends.
+// a terminal window, for the ends of a run: what it shows, what is typed at
+// it, the terminal's settings, closing the window, and how the process ends
+// (a signal included). The process may be set up before its exec (standard
+// error to a file, a session leader above it, a shell's environment).
 #pragma once
 
 #include <sys/types.h>
@@ -13,15 +15,15 @@
 
 namespace test {
 
-class TerminalSession {
+class TerminalWindow {
  public:
   // Starts `argv` as the leader of a new session whose controlling terminal
   // is a fresh pseudo-terminal, on all three standard streams; `in_child`
   // runs in the new process just before the exec (a directory, redirections).
-  explicit TerminalSession(const std::vector<std::string>& argv, const std::function<void()>& in_child = {});
-  ~TerminalSession();  // what still runs is killed
-  TerminalSession(const TerminalSession&) = delete;
-  TerminalSession& operator=(const TerminalSession&) = delete;
+  explicit TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child = {});
+  ~TerminalWindow();  // what still runs is killed
+  TerminalWindow(const TerminalWindow&) = delete;
+  TerminalWindow& operator=(const TerminalWindow&) = delete;
 
   void type(const std::string& bytes);
   // Reads what the terminal shows until `text` appears after the screen's
