@@ -160,14 +160,16 @@ constexpr char kPairs[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
+}  // namespace
+
 // The 8 digits of v < 10^8, two at a time without a division: t is
 // v / 10^6 in fixed point with 57 fraction bits, its integer part the first
 // pair; each further pair is the integer part of the fraction times 100.
 // The multiplier is 2^57 / 10^6 rounded up: t exceeds the exact value by less
 // than v < 10^8 units of 2^-57, below 10^-9 relatively, so even the last
 // pair (at most 0.99 of the fraction scaled by 10^6) never reaches a wrong
-// integer part. Checked for every v < 10^8.
-void write8(std::uint32_t v, char* out) {
+// integer part. A test checks every v < 10^8.
+void write_eight_digits(std::uint32_t v, char* out) {
   constexpr int point = 57;
   constexpr u64 fraction = (u64{1} << point) - 1;
   constexpr u64 scale = ((u64{1} << point) + 999999) / 1000000;  // v * scale < 2^64
@@ -181,11 +183,13 @@ void write8(std::uint32_t v, char* out) {
   std::memcpy(out + 6, kPairs + 2 * (t >> point), 2);
 }
 
+namespace {
+
 // The `count` last decimal digits of v (leading zeros included), ending at `end`.
 char* write_u64(u64 v, int count, char* end) {
   for (; count >= 8; count -= 8) {
     end -= 8;
-    write8(static_cast<std::uint32_t>(v % 100000000), end);
+    write_eight_digits(static_cast<std::uint32_t>(v % 100000000), end);
     v /= 100000000;
   }
   for (; count >= 2; count -= 2) {

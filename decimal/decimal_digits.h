@@ -69,6 +69,9 @@ inline BinaryValue unpack(const quad::Binary128& value) {
 int decimal_digits(uint128 significand, int exponent, int n, char* digits);
 int reference_decimal_digits(uint128 significand, int exponent, int n, char* digits);
 
+// The 8 decimal digits of v < 10^8, leading zeros included, to `out`.
+void write_eight_digits(std::uint32_t v, char* out);
+
 // floor(x * log10(2)), exact for |x| <= 20000.
 constexpr int floor_log10_pow2(int x) {
   // log10(2) * 2^32, rounded; the product's error stays far below the

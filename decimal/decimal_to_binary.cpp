@@ -49,14 +49,15 @@ Conversion convert(std::string_view text, Real& value) {
     return Conversion::overflow;
   }
 
-  // The nonzero digits beyond the kept ones count as one more digit 1.
-  int count = decimal.digit_count;
-  if (decimal.sticky) decimal.digits[static_cast<std::size_t>(count++)] = 1;
+  // Nonzero digits beyond the kept ones add less than any amount to the kept
+  // value: they change the result only where the kept digits lie exactly on
+  // a rounding boundary, which the quick tier never settles.
+  const int count = decimal.digit_count;
   const int exponent = static_cast<int>(point) - count;
 
   RoundedMagnitude<Real> magnitude = round_quickly<Real>(decimal.digits.data(), count, exponent);
   if (magnitude.status == RoundedMagnitude<Real>::Status::unknown) {
-    magnitude = round_exactly<Real>(decimal.digits.data(), count, exponent);
+    magnitude = round_exactly<Real>(decimal.digits.data(), count, exponent, decimal.sticky);
   }
   if (magnitude.status == RoundedMagnitude<Real>::Status::overflow) return Conversion::overflow;
   value = F::from_bits(sign | magnitude.bits);

@@ -2,8 +2,10 @@
 // numeric token, to a 32-bit integer and to the three real kinds.
 //
 // Reals are correctly rounded (nearest, ties to even) from the first 27
-// significant digits (54 for binary128) taken exactly and the rest taken only
-// as zero or nonzero; gradual underflow; a zero keeps the sign of the input.
+// significant digits (54 for binary128) taken exactly; the rest counts only as
+// zero or nonzero, and a nonzero rest only moves a value that lies exactly on
+// a rounding boundary (a half-way point, the overflow threshold, half the
+// smallest subnormal) away from zero; gradual underflow; a zero keeps the sign of the input.
 // An exponent of more than six significant digits is out of range: zero when
 // negative, otherwise overflow (even for a zero mantissa). Texts of any length
 // are read in linear time.

@@ -7,7 +7,8 @@
 namespace decimal {
 
 template <class Real>
-RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent) {
+RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent,
+                                     bool nonzero_tail) {
   using R = Rounding<Real>;
   using Result = RoundedMagnitude<Real>;
   BigUnsigned numerator;
@@ -32,6 +33,7 @@ RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int 
   // Now 1 <= numerator / denominator < 2.
   const int binary_exponent = shift + exponent;
   const int kept = R::kept_bits(binary_exponent);
+  // Below half the smallest subnormal, even with a nonzero tail.
   if (kept < 0) return {Result::Status::ok, 0};
   typename R::Bits quotient = 0;
   for (int i = 0; i <= kept; ++i) {
@@ -42,14 +44,13 @@ RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int 
     }
     numerator.shift_left(1);
   }
-  const auto bits = R::pack(binary_exponent, quotient, !numerator.is_zero());
+  const auto bits = R::pack(binary_exponent, quotient, nonzero_tail || !numerator.is_zero());
   if (!bits) return {Result::Status::overflow, 0};
   return {Result::Status::ok, *bits};
 }
 
-template RoundedMagnitude<float> round_exactly<float>(const std::uint8_t*, int, int);
-template RoundedMagnitude<double> round_exactly<double>(const std::uint8_t*, int, int);
-template RoundedMagnitude<quad::Binary128> round_exactly<quad::Binary128>(const std::uint8_t*, int,
-                                                                          int);
+template RoundedMagnitude<float> round_exactly<float>(const std::uint8_t*, int, int, bool);
+template RoundedMagnitude<double> round_exactly<double>(const std::uint8_t*, int, int, bool);
+template RoundedMagnitude<quad::Binary128> round_exactly<quad::Binary128>(const std::uint8_t*, int, int, bool);
 
 }  // namespace decimal

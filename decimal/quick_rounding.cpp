@@ -10,7 +10,8 @@
 // less than 2^(i+1-255); for |exponent| < 2^13 the value is a product of the
 // digits (exact) and at most 13 such powers, low by less than
 // 2^(14-255) + 14 * 2^-255 < 2^-239 relative, which is less than 2^18 units
-// of the last place of a 256-bit significand. The test below allows 2^32.
+// of the last place of a 256-bit significand. The test below allows 2^32
+// (quick_error_bits); a test measures the error of every factor.
 #include <array>
 #include <bit>
 
@@ -50,7 +51,7 @@ constexpr Wide multiply(const Wide& a, const Wide& b) {
   return r;
 }
 
-constexpr int power_count = 13;  // 10^(+-2^i) for i < 13: exponents below 8192
+constexpr int power_count = quick_power_count;  // 10^(+-2^i) for i < 13: exponents below 8192
 
 struct PowerTable {
   std::array<Wide, power_count> positive;  // 10^(2^i)
@@ -84,9 +85,12 @@ bool bits_all(const std::array<std::uint64_t, 4>& m, int low, int high, bool one
   return true;
 }
 
-constexpr int error_bits = 32;  // the approximation is low by less than 2^error_bits units
-
 }  // namespace
+
+QuickPower quick_power_of_ten(int i, bool negative) {
+  const Wide& w = (negative ? powers.negative : powers.positive)[static_cast<std::size_t>(i)];
+  return {w.m, w.exponent};
+}
 
 template <class Real>
 RoundedMagnitude<Real> round_quickly(const std::uint8_t* digits, int count, int exponent) {
@@ -140,7 +144,7 @@ RoundedMagnitude<Real> round_quickly(const std::uint8_t* digits, int count, int 
     if (!sticky) return unknown;
   } else {
     // Below the midpoint: the true value may reach it if the gap is within the error.
-    if (bits_all(value.m, error_bits, rest_bits, true)) return unknown;
+    if (bits_all(value.m, quick_error_bits, rest_bits, true)) return unknown;
     sticky = true;
   }
   const auto bits = R::pack(binary_exponent, quotient, sticky);

@@ -10,9 +10,14 @@
 //
 // Both take the significant digits (at most 63, the first nonzero) as values
 // 0-9 and an exponent within about +-6000, which the caller ensures by
-// settling values far outside a kind's range beforehand.
+// settling values far outside a kind's range beforehand. round_exactly also
+// takes `nonzero_tail`: the value is then a little above digits * 10^exponent
+// (by less than any amount), which matters only exactly on a rounding
+// boundary. round_quickly never answers for a value that may lie exactly on
+// one, so its answer holds with or without such a tail.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -53,6 +58,19 @@ struct Rounding {
   }
 };
 
+// The quick tier's parts, for tests of its error bound: its factor 10^(2^i)
+// or 10^-(2^i) for i < quick_power_count, a 256-bit significand (limbs least
+// significant first, bit 255 set) times 2^exponent, below the exact power;
+// and the margin: within 2^quick_error_bits units of the last of 256 places
+// below a rounding boundary it says `unknown`.
+inline constexpr int quick_power_count = 13;
+inline constexpr int quick_error_bits = 32;
+struct QuickPower {
+  std::array<std::uint64_t, 4> significand;
+  int exponent;
+};
+QuickPower quick_power_of_ten(int i, bool negative);
+
 template <class Real>
 struct RoundedMagnitude {
   enum class Status { ok, overflow, unknown };
@@ -62,7 +80,8 @@ struct RoundedMagnitude {
 
 // Explicitly instantiated for float, double and quad::Binary128.
 template <class Real>
-RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent);
+RoundedMagnitude<Real> round_exactly(const std::uint8_t* digits, int count, int exponent,
+                                     bool nonzero_tail = false);
 template <class Real>
 RoundedMagnitude<Real> round_quickly(const std::uint8_t* digits, int count, int exponent);
 

@@ -138,8 +138,8 @@ void append_row(std::string& rows, const platform::Frame& frame) {
 }
 
 struct Rows {
-  std::size_t room;  // bytes the rows may take before the report is full
-  std::string text;
+  std::size_t room = 0;  // bytes the rows may take before the report is full
+  std::string text{};
   std::size_t frames = 0;
 };
 
@@ -162,7 +162,8 @@ void release_diagnostic_context() { context_state.store(Context::released); }
 
 void append_traceback(std::string& report) {
   if (context_state.load() == Context::released || producing.exchange(true)) return;
-  Rows rows{report.size() < report_limit ? report_limit - report.size() : 0, {}, 0};
+  Rows rows;
+  rows.room = report.size() < report_limit ? report_limit - report.size() : 0;
   const bool complete = platform::walk_frames(add_frame, &rows);
   if (rows.frames > 0) {
     report.append(header);

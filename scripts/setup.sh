@@ -9,6 +9,7 @@ packages=(
   clang libclang-rt-14-dev           # warning check with clang, libFuzzer
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux                         # setpriv, for the tests that run as an unprivileged user
+  librsvg2-bin libxml2-utils libpng-dev  # ulp-plot's tests: rsvg-convert renders, xmllint checks, libpng reads back
 )
 
 missing=()

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 // From libquadmath, declared here because clang does not see its header.
 extern "C" __float128 frexpq(__float128, int*);
@@ -246,6 +248,179 @@ TEST(Binary128, DivisionWithRemainderAsHighAsTheDivisor) {
       EXPECT_TRUE(agrees(quad::div(a, b), ours(oracle(a) / oracle(b)))) << show(a) << " / " << show(b);
     }
   }
+}
+
+// ----- near-ties at every sticky position -----
+//
+// Operands built so that the exact result lies half a unit above a rounding
+// position plus one lowest bit (or just a lowest bit), for every place that
+// bit can take: below the alignment shift of an addend, in the low half of a
+// product, in the remainder of a division, below a subnormal result's shift.
+// Random operands almost never have all bits between the round bit and the
+// lowest one zero, so a sticky bit lost or misplaced would go unseen there.
+
+int bit_length(uint128 x) { return x == 0 ? 0 : 128 - (static_cast<std::uint64_t>(x >> 64) != 0
+                                                           ? __builtin_clzll(static_cast<std::uint64_t>(x >> 64))
+                                                           : 64 + __builtin_clzll(static_cast<std::uint64_t>(x))); }
+
+// The value x * 2^scale for an integer 0 < x < 2^113, when it is a normal binary128.
+bool make_scaled(bool negative, uint128 x, int scale, Binary128& out) {
+  const int length = bit_length(x);
+  const int field = static_cast<int>(kBias) + scale + length - 1;
+  if (field < 1 || field >= static_cast<int>(kMaxField)) return false;
+  out = make(negative, static_cast<std::uint32_t>(field), (x << (113 - length)) - (uint128{1} << 112));
+  return true;
+}
+
+// x^-1 modulo 2^128 for odd x.
+uint128 inverse_mod_2_128(uint128 x) {
+  uint128 y = x;  // right to 3 bits; every step doubles that
+  for (int i = 0; i < 6; ++i) y *= 2 - x * y;
+  return y;
+}
+
+uint128 low_bits(uint128 x, int count) { return count >= 128 ? x : x & ((uint128{1} << count) - 1); }
+
+class NearTies : public ::testing::Test {
+ protected:
+  void check(const Operation& op, const Binary128& a, const Binary128& b) {
+    ++count;
+    const Binary128 got = op.ours(a, b);
+    const Binary128 want = ours(op.oracle(oracle(a), oracle(b)));
+    if (!agrees(got, want) && failures++ < 10) {
+      ADD_FAILURE() << op.name << "(" << show(a) << ", " << show(b) << "): " << agrees(got, want).message();
+    }
+  }
+  std::mt19937_64 rng{113};
+  uint128 random_bits(int count) { return low_bits(uint128{rng()} << 64 | rng(), count); }
+  long count = 0;
+  int failures = 0;
+};
+
+const Operation kAdd{"add", quad::add, [](__float128 x, __float128 y) { return x + y; }};
+const Operation kSub{"sub", quad::sub, [](__float128 x, __float128 y) { return x - y; }};
+const Operation kMul{"mul", quad::mul, [](__float128 x, __float128 y) { return x * y; }};
+const Operation kDiv{"div", quad::div, [](__float128 x, __float128 y) { return x / y; }};
+
+TEST(Binary128, ProductWhoseOnlyLowBitIsTheLastOneKeptAsSticky) {
+  const auto bits = [](std::uint64_t hi, std::uint64_t lo) { return Binary128{lo, hi}; };
+  EXPECT_TRUE(agrees(quad::mul(bits(0x3fffe09e301cd641, 0x6420861e34800000), bits(0x3ffff6add64f6400, 0)),
+                     bits(0x4000d7de47cc2c33, 0xe1aa3e463f4fe90d)));
+}
+
+// The product of A = a' 2^ta and B = b' 2^tb (a', b' odd, 113 bits each with
+// their zeros) has its lowest bit at j = ta + tb; b' is chosen modulo 2^w so
+// that the bits of a'b' up to the round position are 1, zeros, 1. The round
+// position is 111 or 112 bits up in a normal product, d more for a result d
+// bits below the normal range.
+TEST_F(NearTies, MultiplicationWithTheLowestBitAtEveryPlace) {
+  for (int d = 0; d <= 116; ++d) {
+    for (int high = 0; high <= 1; ++high) {
+      const int round = 111 + high + d;  // the round bit's place in the 226-bit product
+      for (int j = 0; j < round && j <= 224; ++j) {
+        const int ta_min = std::max(0, round - 111);
+        const int ta_max = std::min(j, 112);
+        if (ta_min > ta_max || j - ta_max > 112) continue;
+        const int ta = ta_max - static_cast<int>(rng() % static_cast<unsigned>(ta_max - ta_min + 1));
+        const int tb = j - ta;
+        if (tb > 112 || tb < 0) continue;
+        const int w = round - j + 1;
+        const uint128 a_odd = (uint128{1} << (112 - ta)) | random_bits(112 - ta) | 1;
+        const uint128 target = (uint128{1} << (w - 1)) | 1;
+        uint128 b_odd = low_bits(inverse_mod_2_128(a_odd) * target, w);
+        b_odd |= random_bits(112 - tb) >> w << w | uint128{1} << (112 - tb);
+        // The product's exponent: its leading bit is 224 or 225 places above 2^(ea + eb - 224).
+        const int lead = 224 + high;
+        const int e = d == 0 ? static_cast<int>(rng() % 200) - 100 : -16382 - d - (lead - 224);
+        Binary128 a, b;
+        const int ea = e / 2, eb = e - ea;
+        if (!make_scaled(rng() & 1, a_odd << ta, ea - 112, a) || !make_scaled(rng() & 1, b_odd << tb, eb - 112, b)) {
+          continue;
+        }
+        check(kMul, a, b);
+      }
+    }
+  }
+  std::printf("%ld products\n", count);
+}
+
+// b's bits below a's last bit: half a unit and one lower bit, half a unit
+// less one lower bit, one lower bit alone, and a unit less one lower bit;
+// sums and differences, with a carry out and with a cancelled leading bit.
+TEST_F(NearTies, SumsAndDifferencesWithTheLowestBitAtEveryPlaceBelowTheShift) {
+  for (int shift = 1; shift <= 131; ++shift) {
+    for (int j = 0; j < std::min(shift, 113); ++j) {
+      const uint128 half = shift <= 113 ? uint128{1} << (shift - 1) : 0;
+      const uint128 low = uint128{1} << j;
+      const uint128 patterns[] = {half + low, half - low, low, 2 * half - low};
+      for (const uint128 pattern : patterns) {
+        if (pattern == 0) continue;
+        const uint128 top = uint128{1} << 112;
+        uint128 b_sig = shift < 113 ? (random_bits(113) >> shift << shift) | top | low_bits(pattern, shift)
+                                    : low_bits(pattern, 113) | (rng() % 2 ? top : 0);
+        if (b_sig == 0) continue;
+        const uint128 a_choices[] = {top | random_bits(112), (top << 1) - 1, top};  // any, a carry out, a cancellation
+        for (const uint128 a_sig : a_choices) {
+          const int e = static_cast<int>(rng() % 400) - 200;
+          Binary128 a, b;
+          if (!make_scaled(false, a_sig, e - 112, a) || !make_scaled(false, b_sig, e - 112 - shift, b)) continue;
+          const bool negative = rng() % 2 != 0;
+          if (negative) {
+            a.hi ^= std::uint64_t{1} << 63;
+            b.hi ^= std::uint64_t{1} << 63;
+          }
+          check(kAdd, a, b);
+          check(kSub, a, b);
+          check(kSub, b, a);
+        }
+      }
+    }
+  }
+  std::printf("%ld sums and differences\n", count);
+}
+
+// A quotient within far less than its last bit of a half-way point M (d bits
+// below the normal range: M has 114 - d bits). A/B = M + 1/(B' 2^(113-d)) for
+// A = N B' + 1, B = B' 2^(113-d) when B' has room; and the convergents of
+// M's continued fraction, which approach it from both sides.
+TEST_F(NearTies, QuotientsNextToEveryHalfWayPoint) {
+  for (int d = 0; d <= 113; ++d) {
+    for (int round = 0; round < 60; ++round) {
+      const int bits = 114 - d;  // of N, the half-way point M = N / 2^(bits - 1)
+      const uint128 n = uint128{1} << (bits - 1) | random_bits(bits - 1) | 1;
+      const uint128 denominator = uint128{1} << (bits - 1);
+      std::vector<std::pair<uint128, uint128>> fractions;  // A, B
+      if (bits + 13 < 113) {
+        const int room = 113 - bits;  // bits of B'
+        const uint128 b_small = uint128{1} << (room - 1) | random_bits(room - 1);
+        fractions.push_back({n * b_small + 1, b_small << (bits - 1)});
+        fractions.push_back({n * b_small - 1, b_small << (bits - 1)});
+      }
+      // Convergents p/q of n/denominator with q < 2^112.
+      uint128 x = n, y = denominator;
+      uint128 p0 = 0, p1 = 1, q0 = 1, q1 = 0;
+      while (y != 0) {
+        const uint128 a = x / y;
+        const uint128 p2 = a * p1 + p0, q2 = a * q1 + q0;
+        if (q2 >= uint128{1} << 112 || p2 >= uint128{1} << 113) break;
+        p0 = p1, p1 = p2, q0 = q1, q1 = q2;
+        const uint128 r = x % y;
+        x = y, y = r;
+      }
+      if (q0 > 1) fractions.push_back({p0, q0});
+      if (q1 > 1 && y != 0) fractions.push_back({p1, q1});
+      for (const auto& [num, den] : fractions) {
+        // The quotient's leading exponent: at the bottom of the normal range
+        // less d for a subnormal result.
+        const int e = d == 0 ? static_cast<int>(rng() % 200) - 100 : -16382 - d;
+        Binary128 a, b;
+        const int sb = 8000 - bit_length(den), sa = sb + e;
+        if (!make_scaled(rng() & 1, num, sa, a) || !make_scaled(rng() & 1, den, sb, b)) continue;
+        check(kDiv, a, b);
+      }
+    }
+  }
+  std::printf("%ld quotients\n", count);
 }
 
 // ----- named cases -----

@@ -3,9 +3,9 @@
 // the same strings in binary128 against libquadmath.
 //
 // Strings with more significant digits than the kind takes exactly are
-// checked against the oracle given the shortened string (the exact digits and
-// one nonzero digit if any later digit is nonzero); strings whose exponent has
-// more than six significant digits are out of range.
+// checked against the oracle given the exact digits and, if any later digit is
+// nonzero, a tail small enough to change only a value on a rounding boundary;
+// strings whose exponent has more than six significant digits are out of range.
 #include "decimal/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
@@ -65,11 +65,12 @@ Parsed parse(const std::string& s) {
 }
 
 // The string the kind's rule turns it into, in the oracle's syntax.
+template <class Real>
 std::string shortened(const Parsed& p, std::size_t exact_digits) {
   if (p.significant.empty()) return p.negative ? "-0" : "0";
-  std::string digits = p.significant.substr(0, exact_digits);
-  if (p.significant.find_first_not_of('0', exact_digits) != std::string::npos) digits += '1';
-  return (p.negative ? "-0." : "0.") + digits + "e" + std::to_string(p.point);
+  return test_support::text_with_tail<Real>(
+      p.negative, p.significant.substr(0, exact_digits), p.point,
+      p.significant.find_first_not_of('0', exact_digits) != std::string::npos);
 }
 
 struct Counts {
@@ -98,7 +99,7 @@ void check(const std::string& text, const Parsed& p, std::size_t exact_digits,
   typename RealFormat<Real>::Bits expected = encoded;
   if (p.significant.size() > exact_digits || !has_encoding) {
     ++counts.shortened;
-    expected = test_support::oracle_bits<Real>(shortened(p, exact_digits));
+    expected = test_support::oracle_bits<Real>(shortened<Real>(p, exact_digits));
   } else {
     ++counts.as_encoded;
   }
@@ -111,7 +112,7 @@ void check(const std::string& text, const Parsed& p, std::size_t exact_digits,
 }
 
 TEST(DecimalCorpus, EveryStringInTheThreeKinds) {
-  const std::string dir = test::project_path("tests/data/parse-number-fxx/");
+  const std::string dir = test::build_path("data/parse-number-fxx/");
   Counts counts4, counts8, counts16;
   int lines = 0;
   for (const char* name : {"freetype-2-7.txt", "google-wuffs.txt", "lemire-fast-float.txt",

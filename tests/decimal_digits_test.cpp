@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 
@@ -82,6 +83,22 @@ TEST(DecimalDigits, FastAgreesWithReference) {
     const int n = 1 + static_cast<int>(rng() % 12);
     ASSERT_EQ(fast(m, x, n), reference(m, x, n)) << static_cast<unsigned long long>(m) << " * 2^" << x << " n " << n;
   }
+}
+
+// The division-free writing of 8 digits, for every value it can be given,
+// against a decimal counter stepped alongside.
+TEST(DecimalDigits, EightDigitsOfEveryValueBelow10To8) {
+  char expected[8] = {'0', '0', '0', '0', '0', '0', '0', '0'};
+  char got[8];
+  std::uint32_t wrong = 0;
+  for (std::uint32_t v = 0; v < 100'000'000; ++v) {
+    decimal::write_eight_digits(v, got);
+    if (std::memcmp(got, expected, 8) != 0 && wrong++ < 5) {
+      ADD_FAILURE() << v << ": " << std::string(got, 8);
+    }
+    for (int i = 7; i >= 0 && ++expected[i] > '9'; --i) expected[i] = '0';
+  }
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST(DecimalDigits, FloorLog10Pow2) {

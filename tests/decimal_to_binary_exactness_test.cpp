@@ -1,8 +1,9 @@
 // Differential tests of decimal to real conversion against the C library's
 // strtof/strtod and libquadmath's strtoflt128: random digits over the whole
 // range, values at and next to the half-way points between neighbours (the
-// subnormal range and the overflow edge included), and long inputs whose
-// later digits only count as zero or nonzero.
+// subnormal range and the overflow edge included), long inputs whose later
+// digits only count as zero or nonzero, and every digit count around the
+// overflow threshold and half the smallest subnormal.
 #include "decimal/decimal_to_binary.h"
 
 #include <gtest/gtest.h>
@@ -257,13 +258,19 @@ TYPED_TEST(Exactness, ExactlyAtHalfWayPoints) {
     this->agrees(step_last_digit(digits, 1) + "e" + std::to_string(exponent));
     this->agrees(step_last_digit(digits, -1) + "e" + std::to_string(exponent));
     if (digits.size() < n_max) this->agrees(digits + "1e" + std::to_string(exponent - 1));
+    // Exactly on the half-way point in the kept digits, a nonzero tail beyond
+    // them rounds up, as the whole text does.
+    this->agrees(digits + "." + std::string(n_max - digits.size() + rng() % 4, '0') + "3e" +
+                 std::to_string(exponent));
   }
   std::printf("compared %zu inputs\n", this->compared);
 }
 
 // Beyond the exact digits, a digit counts only as zero or nonzero: the result
-// is the oracle's for the shortened input followed by one nonzero digit.
+// is the kept digits' own rounding, except exactly on a rounding boundary,
+// where a nonzero tail rounds away from zero.
 TYPED_TEST(Exactness, LongInputsTakeLaterDigitsOnlyAsZeroOrNonzero) {
+  using test_support::text_with_tail;
   std::mt19937_64 rng(28);
   const std::size_t n_max = exact_digits<TypeParam>;
   std::size_t differs_from_full_rounding = 0;
@@ -274,16 +281,89 @@ TYPED_TEST(Exactness, LongInputsTakeLaterDigitsOnlyAsZeroOrNonzero) {
     const std::string& full = mid.digits;
     const bool sticky = full.find_first_not_of('0', n_max) != std::string::npos;
     const std::string late = cut + std::string(rng() % 40, '0') + "7";
-    this->agrees(text_of(full, mid.exponent), text_of(sticky ? cut + "1" : cut, mid.exponent));
-    this->agrees(text_of(late, mid.exponent), text_of(cut + "1", mid.exponent));
+    this->agrees(text_of(full, mid.exponent), text_with_tail<TypeParam>(false, cut, mid.exponent, sticky));
+    this->agrees(text_of(late, mid.exponent), text_with_tail<TypeParam>(false, cut, mid.exponent, true));
     this->agrees(text_of(cut + std::string(30, '0'), mid.exponent), text_of(cut, mid.exponent));
     if (oracle_bits<TypeParam>(text_of(full, mid.exponent)) !=
-        oracle_bits<TypeParam>(text_of(cut + "1", mid.exponent))) {
+        oracle_bits<TypeParam>(text_with_tail<TypeParam>(false, cut, mid.exponent, sticky))) {
       ++differs_from_full_rounding;
     }
   }
   std::printf("compared %zu inputs; on %zu the rule differs from rounding all the digits\n",
               this->compared, differs_from_full_rounding);
+}
+
+// All the significant digits of v, exactly.
+Decimal exactly_printed(__float128 v) {
+  std::vector<char> buffer(13'000);
+  quadmath_snprintf(buffer.data(), buffer.size(), "%.12000Qe", v);
+  Decimal d = parse_printed(buffer.data());
+  d.digits.erase(d.digits.find_last_not_of('0') + 1);
+  return d;
+}
+
+// Every digit count up to the kept digits and beyond them, cut from the exact
+// expansions of the largest finite value, the overflow threshold (half a unit
+// above it), the smallest subnormal and half of it; each cut, one unit above
+// and below in its last digit, each with and without a nonzero tail. The
+// expected value is the oracle's for the kept digits, with a tail far below
+// them when any later digit is nonzero.
+TYPED_TEST(Exactness, EveryDigitCountAroundTheOverflowThresholdAndHalfTheSmallestSubnormal) {
+  using F = RealFormat<TypeParam>;
+  using Bits = typename F::Bits;
+  using L = RealLayout<TypeParam>;
+  const std::size_t n_max = exact_digits<TypeParam>;
+  const Bits largest = L::exponent_mask - 1;
+  const __float128 largest_value = widened<TypeParam>(largest);
+  const __float128 ulp = largest_value - widened<TypeParam>(largest - 1);
+  const Decimal max = exactly_printed(largest_value);
+  const Decimal smallest = exactly_printed(widened<TypeParam>(1));
+  const Decimal points[] = {max, sum(max, half(exactly_printed(ulp))), smallest, half(smallest)};
+  std::mt19937_64 rng(99);
+  int overflows = 0;
+  for (const Decimal& point : points) {
+    std::vector<std::size_t> counts;
+    for (std::size_t n = 1; n <= n_max + 8; ++n) counts.push_back(n);
+    counts.push_back(point.digits.size());  // the whole expansion
+    for (const std::size_t n : counts) {
+      std::string cut = point.digits.substr(0, n);
+      cut.resize(n, '0');
+      for (const int step : {0, 1, -1}) {
+        Decimal value{step == 0 ? cut : step_last_digit(cut, step), point.exponent};
+        if (value.digits.size() > cut.size()) ++value.exponent;  // 99..9 + 1
+        value = normalized(value);
+        if (value.digits.empty()) continue;
+        for (const bool tail : {false, true}) {
+          std::string digits = value.digits;
+          if (tail) digits += std::string(n_max + rng() % 4 - std::min(n_max, digits.size()), '0') + "7";
+          const bool negative = rng() % 2 != 0;
+          const std::string text = (negative ? "-" : "") + text_of(digits, value.exponent);
+          const bool nonzero_beyond = digits.find_first_not_of('0', n_max) != std::string::npos;
+          const std::string oracle = test_support::text_with_tail<TypeParam>(
+              negative, digits.substr(0, std::min(n_max, digits.size())), value.exponent, nonzero_beyond);
+          if (!this->agrees(text, oracle)) return;
+          if ((oracle_bits<TypeParam>(oracle) & ~L::sign_mask) == L::exponent_mask) ++overflows;
+        }
+      }
+    }
+  }
+  std::printf("compared %zu inputs, %d of them overflow\n", this->compared, overflows);
+}
+
+// A tail that the old reading (one more digit 1 after the kept ones) moved
+// across a half-way point that the kept digits do not reach.
+TEST(ExactnessTail, DoesNotMoveTheKeptDigitsAcrossAHalfWayPoint) {
+  float f = 0;
+  double d = 0;
+  Binary128 q{};
+  ASSERT_EQ(decimal::decimal_to_real("7.6422055432194202430513929601e-17", f), Conversion::ok);
+  EXPECT_EQ(RealFormat<float>::to_bits(f), oracle_bits<float>("7.64220554321942024305139296e-17"));
+  ASSERT_EQ(decimal::decimal_to_real("1.0000000000000185407245112401", d), Conversion::ok);
+  EXPECT_EQ(RealFormat<double>::to_bits(d), oracle_bits<double>("1.00000000000001854072451124"));
+  ASSERT_EQ(decimal::decimal_to_real("1.0000000000000000000000000000000010592614694129797191801", q),
+            Conversion::ok);
+  EXPECT_EQ(RealFormat<Binary128>::to_bits(q),
+            oracle_bits<Binary128>("1.00000000000000000000000000000000105926146941297971918"));
 }
 
 }  // namespace

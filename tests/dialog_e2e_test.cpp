@@ -180,6 +180,32 @@ TEST(DialogRanges, EarlierValuesStayWhenAnAnswerLeavesThemOut) {
     EXPECT_NE(file.find(row), std::string::npos) << row;
 }
 
+// Digits beyond the 27th (54th for kind 16) count only as zero or nonzero:
+// a nonzero tail never moves the kept digits across a half-way point that
+// they do not reach. Each text's kept digits lie just below a half-way point
+// that the kept digits followed by one more digit 1 would pass.
+TEST(DialogRanges, DigitsBeyondTheKeptOnesOnlyBreakTies) {
+  struct Case {
+    const char* kind;
+    const char* x;
+    const char* row;  // the start of the table row of x
+  };
+  const Case cases[] = {
+      {"8", "1.0000000000000185407245112401", "  1.0000000000000184E+00 "},
+      {"16", "1.0000000000000000000000000000000010592614694129797191801",
+       "1.0000000000000000000000000000000010D+00 "},
+      {"4", "7.6422055432194202430513929601e-17", "   7.6422052E-17 "},
+  };
+  for (const Case& c : cases) {
+    test::TempDir dir;
+    const auto run = test::run_program(std::string(c.kind) + "\nt\n" + c.x + " " + c.x + " 1\nn\n",
+                                       {.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    const std::string file = dir.read(std::string("t-") + c.kind + ".rez");
+    EXPECT_NE(file.find(std::string("\r\n") + c.row), std::string::npos) << c.x << "\n" << file;
+  }
+}
+
 TEST(DialogTraceback, WriteFailureInATableNamesTheRoutinesOfTheKind) {
   // A file size limit makes a write of the table fail part way (the limit
   // leaves room for the report on the error stream, a file here too): the

@@ -25,6 +25,7 @@ const std::map<std::string, std::set<std::string>> allowed = {
     {"rt", {"platform", "decimal", "quad"}},
     {"io", {"format", "rt", "platform", "decimal", "quad"}},
     {"tabulation", {"io", "rt", "format", "decimal", "quad", "platform"}},
+    {"plot", {}},  // the companion ulp-plot: the standard library alone
 };
 
 // Headers of the operating system (and of the toolchain's unwinder and line

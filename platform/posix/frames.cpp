@@ -78,9 +78,9 @@ int collect_level(void* data, std::uintptr_t, const char* file, int line, const 
 }
 
 struct Walk {
-  FrameVisitor visit;
-  void* data;
-  bool (*wants_levels)(std::string_view module);
+  FrameVisitor visit = nullptr;
+  void* data = nullptr;
+  bool (*wants_levels)(std::string_view module) = nullptr;
   std::size_t frames = 0;
   bool stopped = false;
   bool reached_outermost = false;
@@ -126,7 +126,10 @@ _Unwind_Reason_Code add_frame(_Unwind_Context* context, void* data) {
 void prepare_frame_lookup() { lookup_state(); }
 
 bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::string_view module)) {
-  Walk walk{visit, data, wants_levels};
+  Walk walk;
+  walk.visit = visit;
+  walk.data = data;
+  walk.wants_levels = wants_levels;
   const _Unwind_Reason_Code end = _Unwind_Backtrace(add_frame, &walk);
   // The walk is complete when it reached a zero return address, or stopped at
   // a frame whose call-frame information marks it as the outermost; a frame

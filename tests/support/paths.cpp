@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace test {
@@ -30,6 +32,15 @@ const char* program() {
   return path.c_str();
 }
 
+const char* plot_program() {
+  static const std::string path = [] {
+    std::string found = from_environment("ULP_PLOT_PROGRAM");
+    if (found.empty()) found = (own_executable().parent_path().parent_path() / "plot" / "ulp-plot").string();
+    return found;
+  }();
+  return path.c_str();
+}
+
 std::string project_path(const std::string& relative) {
   static const std::filesystem::path root = [] {
     const std::string found = from_environment("ULP_SOURCE_DIR");
@@ -41,6 +52,17 @@ std::string project_path(const std::string& relative) {
     return std::filesystem::current_path();
   }();
   return (root / relative).string();
+}
+
+std::string project_file(const std::string& relative) {
+  std::ifstream in(project_path(relative), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string build_path(const std::string& relative) {
+  return (own_executable().parent_path() / relative).string();
 }
 
 }  // namespace test

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 extern "C" {
 #include <quadmath.h>
@@ -26,5 +27,22 @@ quad::RealFormat<quad::Binary128>::Bits oracle_bits<quad::Binary128>(const std::
   std::memcpy(&b, &v, sizeof b);
   return quad::RealFormat<quad::Binary128>::to_bits(b);
 }
+
+template <class Real>
+std::string text_with_tail(bool negative, const std::string& digits, long long point, bool tail) {
+  // A value P of d digits that is not on a boundary lies at least 2^k from
+  // it, where 2^k is below the smallest of the kind's half units (2^-150,
+  // 2^-1075, 2^-16495) or is at least 1 for large P; a 1 more than
+  // log10(P) + |k| log10(2) + d places below the first digit is smaller.
+  constexpr std::size_t zeros = std::is_same_v<Real, float> ? 100 : std::is_same_v<Real, double> ? 400 : 5000;
+  std::string text = negative ? "-0." : "0.";
+  text += digits;
+  if (tail) text += std::string(zeros, '0') + "1";
+  return text + "e" + std::to_string(point);
+}
+
+template std::string text_with_tail<float>(bool, const std::string&, long long, bool);
+template std::string text_with_tail<double>(bool, const std::string&, long long, bool);
+template std::string text_with_tail<quad::Binary128>(bool, const std::string&, long long, bool);
 
 }  // namespace test_support

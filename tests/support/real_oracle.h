@@ -19,4 +19,12 @@ quad::RealFormat<double>::Bits oracle_bits<double>(const std::string& text);
 template <>
 quad::RealFormat<quad::Binary128>::Bits oracle_bits<quad::Binary128>(const std::string& text);
 
+// How the conversion takes a text whose significant digits beyond the kept
+// ones are not all zero: as the kept digits plus a positive amount smaller
+// than the distance from them to any rounding boundary they do not lie on.
+// Returns the text "[-]0.<digits><zeros>1e<point>" with enough zeros for that
+// (the tail), or "[-]0.<digits>e<point>" without a tail.
+template <class Real>
+std::string text_with_tail(bool negative, const std::string& digits, long long point, bool tail);
+
 }  // namespace test_support
