@@ -3,7 +3,9 @@
 // file. The program makes one write per record by design, so the floor is
 // the limit; the ratio program / floor is what counts (goals: 1.05 for kinds
 // 4 and 8, 1.15 for kind 16). Peak memory is compared for a range of ten
-// rows and one of two million: it must not grow with the range.
+// rows and one of two million: it must not grow with the range. A run that
+// ends with a diagnostic and its traceback is compared with a run stopped at
+// once by a zero step (goal: at most twice its wall time and peak memory).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -47,7 +49,7 @@ struct Outcome {
 // Runs `child` in a process of its own (no controlling terminal, so the key
 // wait ends at once) and measures it from fork to its end.
 template <class Child>
-Outcome measure(Child child) {
+Outcome measure(Child child, int expected_status = 0) {
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork");
@@ -62,11 +64,11 @@ Outcome measure(Child child) {
   Outcome o;
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   o.peak_kib = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("child failed");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) throw std::runtime_error("child failed");
   return o;
 }
 
-Outcome run_program(const fs::path& dir, const std::string& input) {
+Outcome run_program(const fs::path& dir, const std::string& input, int expected_status = 0) {
   const fs::path in = dir / "answers";
   { std::ofstream(in, std::ios::binary) << input; }
   return measure([&] {
@@ -77,7 +79,7 @@ Outcome run_program(const fs::path& dir, const std::string& input) {
     dup2(fd_null, 1);
     dup2(fd_null, 2);
     execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
-  });
+  }, expected_status);
 }
 
 // The records of a results file as the program writes them: one write per
@@ -172,8 +174,36 @@ void PeakMemory(benchmark::State& state) {
   }
 }
 
+// The cost of a report: a run that ends at the range prompt with the end of
+// its input (severe 24 and its traceback, which reads the debug information)
+// against a run stopped there by a zero step. Each takes the best wall time
+// and the lowest peak of ten runs, alternating.
+void ReportCost(benchmark::State& state) {
+  Directory dir;
+  for (auto _ : state) {
+    double report_s = 1e300, stop_s = 1e300;
+    long report_kib = -1, stop_kib = -1;
+    for (int round = 0; round < 10; ++round) {
+      const Outcome report = run_program(dir.path, "4\nt\n", 24);
+      const Outcome stop = run_program(dir.path, "4\nt\n0 0 0\n");
+      report_s = std::min(report_s, report.seconds);
+      stop_s = std::min(stop_s, stop.seconds);
+      if (report_kib < 0 || report.peak_kib < report_kib) report_kib = report.peak_kib;
+      if (stop_kib < 0 || stop.peak_kib < stop_kib) stop_kib = stop.peak_kib;
+    }
+    state.SetIterationTime(report_s);
+    state.counters["report_s"] = report_s;
+    state.counters["zero_step_s"] = stop_s;
+    state.counters["time_ratio"] = report_s / stop_s;
+    state.counters["report_kib"] = static_cast<double>(report_kib);
+    state.counters["zero_step_kib"] = static_cast<double>(stop_kib);
+    state.counters["memory_ratio"] = static_cast<double>(report_kib) / static_cast<double>(stop_kib);
+  }
+}
+
 }  // namespace
 
+BENCHMARK(ReportCost)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(WholeRun, kind4_million_rows, std::string("4"), std::string("1 1000000 1"))
     ->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 BENCHMARK_CAPTURE(WholeRun, kind8_million_rows, std::string("8"), std::string("1 1000000 1"))

@@ -33,8 +33,10 @@ std::int64_t now_ns() {
 // of the line take back whole.
 bool console_is_terminal() {
   static const bool terminal = [] {
-    // A diagnostic during a table erases the line first, whichever thread reports it.
+    // A diagnostic during a table erases the line first, whichever thread
+    // reports it; an end of the run without a report (SIGTERM) erases it too.
     rt::before_each_report(erase_progress);
+    rt::at_end_of_run(erase_progress);
     return platform::is_terminal(platform::standard_output()) && platform::is_terminal(platform::standard_input());
   }();
   return terminal;

@@ -41,7 +41,10 @@ struct WriteResult {
 
 // Hands all of `bytes` to the system, going on after a short or interrupted
 // write; stops at the first failure (a write that takes nothing and reports
-// nothing counts as a full medium).
+// nothing counts as a full medium; a write past the file-size limit fails
+// like any other). A write to a console that has gone away (not the error
+// stream's) first yields to the close event (event 2), so that the event's
+// end of the run comes before the write's failure.
 WriteResult write_all(Handle handle, std::string_view bytes);
 
 // ---- Files ---------------------------------------------------------------
@@ -99,7 +102,9 @@ struct ReadResult {
   ErrorCode error = 0;
   bool end_of_stream = false;   // the error says the other end has gone
 };
-// Reads at most `room` bytes; an interrupted read is tried again.
+// Reads at most `room` bytes; an interrupted read is tried again. A read
+// from a console that has gone away first yields to the close event, as a
+// write does.
 ReadResult read(Handle handle, char* buffer, std::size_t room);
 // Moves a disk file's position `bytes` back; false when it cannot.
 bool seek_back(Handle handle, std::size_t bytes);
@@ -111,7 +116,9 @@ bool seek_back(Handle handle, std::size_t bytes);
 // True when a key press is waiting. Never waits, never reads.
 bool key_pending();
 // Returns once a key press is pending, at once when there is no console. The
-// process sleeps meanwhile; the console's settings are back on return.
+// process sleeps meanwhile; the console's settings are back on return, and
+// whenever job control stops the process meanwhile. A console that goes away
+// during the wait is the close event (event 2).
 void wait_for_key();
 // Gives the console back the settings the wait found, if the wait changed
 // them. Called at every end of the run, from any thread; no later wait
@@ -120,8 +127,9 @@ void restore_terminal();
 
 // ---- Console events ------------------------------------------------------
 // Event 0: the interrupt key (Ctrl-C); 1: the break key; 2: the console goes
-// away. The handler runs on a thread of its own and returns false to pass an
-// event on.
+// away; 5: the user logs off; 6: the system shuts down or asks the process to
+// end (SIGTERM). The handler runs on a thread of its own and returns false to
+// pass an event on: the system's default then ends the process for 5 and 6.
 using ConsoleEventHandler = bool (*)(int event);
 
 // Installs `handler`. Call before any other thread exists.

@@ -7,8 +7,11 @@ namespace rt {
 
 // Events 0, 1 and 2: error 200 naming the event, with the traceback of the
 // calling thread, then the end of the run with the event number as exit
-// status (does not return). Any other event, or an event whose signal has a
-// handler of the program's own, is passed on: returns false.
+// status (does not return). Events 5 and 6 (the user logs off, the system
+// shuts down or asks the process to end): the units are closed without a
+// report, and the event is passed on for the system to end the process.
+// Any other event, or an event whose signal has a handler of the program's
+// own, is passed on: returns false.
 bool console_event_handler(int event);
 
 }  // namespace rt

@@ -17,19 +17,26 @@ namespace rt {
 
 namespace {
 
+// The thread that ends the run: the first to begin an end (a severe report
+// with its platform error line, a console event, a stop) takes it, and the
+// run ends with that end's report and exit status alone.
+std::atomic<std::thread::id> ending_thread{};
 // Set by the first close_all_units: the diagnostic context is gone, so no
 // later report carries a traceback block.
 std::atomic<bool> units_closing{false};
-std::atomic<std::thread::id> closing_thread{};
 std::atomic<bool> stop_under_way{false};
 
+bool ended_by_another_thread() {
+  const std::thread::id ender = ending_thread.load();
+  return ender != std::thread::id{} && ender != std::this_thread::get_id();
+}
+
 // Once one thread has begun to end the run, a failure that another thread
-// meets (a write to a unit just closed under it) is a consequence of that end,
-// not a fault of its own: it reports nothing and waits for the process to go.
+// meets (a read cut short by the same event, a write to a unit just closed
+// under it) is a consequence of that end, not a fault of its own: it reports
+// nothing and waits for the process to go.
 void yield_to_the_ending_thread() {
-  if (units_closing.load() && closing_thread.load() != std::this_thread::get_id()) {
-    platform::sleep_forever();
-  }
+  if (ended_by_another_thread()) platform::sleep_forever();
 }
 
 // Hooks, called in the order registered.
@@ -129,13 +136,22 @@ void append_traceback_block(Report& report) {
   }
 }
 
-
 }  // namespace
 
-void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument> arguments) {
+void take_end_of_run() {
+  std::thread::id none{};
+  if (ending_thread.compare_exchange_strong(none, std::this_thread::get_id())) return;
   yield_to_the_ending_thread();
+}
+
+void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument> arguments) {
   const Message* message = find_message(number);
   const Severity severity = message != nullptr ? message->severity : Severity::severe;
+  if (severity == Severity::severe) {
+    take_end_of_run();
+  } else {
+    yield_to_the_ending_thread();
+  }
   Report report;
   append_prefix(report, severity, number);
   if (message != nullptr) {
@@ -150,12 +166,13 @@ void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument>
 }
 
 void issue_severe(unsigned number, std::initializer_list<DiagnosticArgument> arguments) {
+  take_end_of_run();
   issue_diagnostic(number, arguments);
   end_run(static_cast<int>(number));  // a table entry of lower severity still ends the run here
 }
 
 void issue_platform_error(int code) {
-  yield_to_the_ending_thread();
+  take_end_of_run();  // the line belongs to the severe report that follows it
   Report line;
   line.append("velmar: ");
   line.append(platform::describe_error(code));
@@ -167,11 +184,8 @@ void at_end_of_run(RunHook hook) { end_of_run_hooks.add(hook); }
 void before_each_report(RunHook hook) { report_hooks.add(hook); }
 
 void close_all_units() {
-  if (units_closing.exchange(true)) {
-    yield_to_the_ending_thread();  // a second end on another thread leaves the end to the first
-    return;
-  }
-  closing_thread.store(std::this_thread::get_id());
+  take_end_of_run();
+  if (units_closing.exchange(true)) return;  // a nested end on the same thread (a unit failing to close)
   platform::restore_terminal();
   release_diagnostic_context();
   end_of_run_hooks.call();
@@ -179,7 +193,6 @@ void close_all_units() {
 
 void end_run(int status) {
   close_all_units();
-  yield_to_the_ending_thread();  // the first end of the run sets the exit status
   platform::exit_process(status);
 }
 

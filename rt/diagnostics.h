@@ -29,6 +29,13 @@ void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument>
 // platform's description of `code`, CR LF; one write, no number, no traceback.
 void issue_platform_error(int code);
 
+// Takes the end of the run for the calling thread. The first thread to end
+// the run (a severe report with its platform error line, a console event, a
+// stop) ends it alone: any other thread that comes to end it afterwards
+// reports nothing and sleeps until the process has gone. The thread that
+// took it may call again (a unit failing to close at the end).
+void take_end_of_run();
+
 // The I/O layer's part of every end of the run (closing its units), called
 // by close_all_units after the terminal's settings are restored and the
 // diagnostic context released. At most four hooks; each runs once.
@@ -40,6 +47,7 @@ void at_end_of_run(RunHook hook);
 void before_each_report(RunHook hook);
 
 // Every connected unit flushed and closed; only the first call does the work.
+// Takes the end of the run.
 void close_all_units();
 
 // close_all_units, then the end of the process with `status`.

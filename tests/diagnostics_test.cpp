@@ -13,6 +13,7 @@
 #include "support/child_process.h"
 #include "io/statements.h"
 #include "io/unit.h"
+#include "rt/console_events.h"
 #include "rt/diagnostics.h"
 
 namespace {
@@ -140,6 +141,57 @@ TEST(Diagnostics, AWriteFailingBecauseAnotherThreadEndsTheRunReportsNothing) {
   unlink(pattern);
   EXPECT_EQ(run.exit_status, 7);
   EXPECT_EQ(run.err, "");
+}
+
+std::size_t reports_in(const std::string& err) {
+  std::size_t n = 0;
+  for (auto at = err.find("velmar: "); at != std::string::npos; at = err.find("velmar: ", at + 1)) ++n;
+  return n;
+}
+
+// Two ends of the run on two threads: a console event and a failing
+// statement. Whichever begins first ends the run alone, with its own report
+// (a platform error line belongs to the report after it) and its own exit
+// status; the other reports nothing.
+TEST(Diagnostics, TwoEndsRacingGiveOneReportAndItsExitStatus) {
+  const struct {
+    const char* what;
+    void (*body)();
+    int status;
+    std::string err_start;
+    std::size_t lines;  // platform error line and diagnostic lines
+  } cases[] = {
+      {"the event comes between the platform line and the report",
+       [] {
+         rt::issue_platform_error(EIO);
+         std::thread([] { rt::console_event_handler(0); }).detach();
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         rt::issue_severe(39, {-4, "CONIN$"});
+       },
+       39, "velmar: Input/output error\r\nvelmar: severe (39): error during read, unit -4, file CONIN$\r\r\n", 2},
+      {"the read fails while the event ends the run",
+       [] {
+         std::atomic<bool> taken{false};
+         std::thread([&] {
+           rt::take_end_of_run();
+           taken = true;
+           std::this_thread::sleep_for(std::chrono::milliseconds(100));
+           rt::end_run(2);
+         }).detach();
+         while (!taken) std::this_thread::yield();
+         io::Unit& unit = *io::find_unit(-4);
+         unit.platform_error = EIO;
+         io::report_failure(unit, 39);
+       },
+       2, "", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const test::ChildRun run = test::run_in_child(c.body);
+    EXPECT_EQ(run.exit_status, c.status);
+    EXPECT_EQ(run.err.substr(0, c.err_start.size()), c.err_start);
+    EXPECT_EQ(reports_in(run.err), c.lines) << run.err;
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The status line of a long table in a terminal: shown while the table runs,
 // gone from the screen afterwards, and never in the way of a report.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <filesystem>
 #include <string>
@@ -86,6 +87,20 @@ TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
   const std::size_t report = screen[3].find("velmar: error (200): program aborting due to control-C event");
   EXPECT_TRUE(report == 0 || (report != std::string::npos && screen[3].substr(0, report) == "^C")) << screen[3];
   for (const std::string& line : screen) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
+}
+
+// SIGTERM reports nothing, and leaves no status line on the screen either.
+TEST(TableProgress, SigtermDuringTheTableLeavesACleanScreen) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  test::TerminalSession session(test::program(), {}, dir.path());
+  start_table(session, 2000000000);
+  ASSERT_TRUE(session.read_until(status_mark, 120s));
+  kill(session.pid(), SIGTERM);
+  EXPECT_EQ(session.wait(), 128 + SIGTERM);
+  const std::vector<std::string> screen = test::screen_of(session.output());
+  ASSERT_EQ(screen.size(), 3u) << session.output();
+  EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
 }
 
 }  // namespace

@@ -25,6 +25,7 @@
 
 #include "support/run_program.h"
 #include "support/paths.h"
+#include "support/terminal_window.h"
 
 namespace {
 
@@ -263,8 +264,9 @@ TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
   EXPECT_EQ(read_file(dir.path() / "t-4.rez"), header);
 }
 
-// A write refused for the file size limit: the platform's own line, then 38;
-// the file ends with a whole record.
+// A write refused for the file size limit (ulimit -f, with SIGXFSZ at its
+// default, which would kill): the platform's own line, then 38; the file
+// ends with a whole record.
 TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   test::TempDir fresh, limited;
   const std::string input = "8\nt\n1 2 0.0625\ny\n0 0 0\n";
@@ -275,7 +277,7 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   ASSERT_GT(full.size(), limit);
 
   const auto run = test::run_program(input, {.directory = limited.path(), .in_child = [] {
-                                               signal(SIGXFSZ, SIG_IGN);
+                                               signal(SIGXFSZ, SIG_DFL);
                                                const rlimit size{limit, limit};
                                                setrlimit(RLIMIT_FSIZE, &size);
                                              }});
@@ -439,6 +441,172 @@ TEST(ConsoleEvents, EndDuringTheKeyWaitGivesTheTerminalBack) {
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
   close(master);
+}
+
+// ---- Ends of a run in a terminal window ------------------------------------
+
+const std::string key_prompt = "Apasa orice tasta";
+const std::string answers_to_the_key_wait = "4\nt\n1 2 0.5\nn\n";
+
+bool wait_mode(const termios& t) { return !(t.c_lflag & ICANON) && !(t.c_lflag & ECHO); }
+bool line_mode(const termios& t) { return (t.c_lflag & ICANON) && (t.c_lflag & ECHO); }
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The program is not the session leader: the system's SIGHUP at a hang-up
+// goes to the leader alone (here it ignores it), and the program learns of
+// the hang-up from the terminal only. The leader ends with the program's
+// status (128 + the signal's number when a signal ended it).
+void run_below_a_leader() {
+  const pid_t program = fork();
+  if (program == 0) return;
+  signal(SIGHUP, SIG_IGN);
+  int status = 0;
+  waitpid(program, &status, 0);
+  _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// The program on a terminal of its own in `dir`; its standard error goes to
+// `err`, since a terminal that hangs up shows nothing more.
+std::function<void()> program_in(const fs::path& dir, const fs::path& err, bool below_a_leader = false) {
+  return [=] {
+    const int fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0 || chdir(dir.c_str()) != 0) _exit(126);
+    if (below_a_leader) run_below_a_leader();
+  };
+}
+
+// Closing the window (or a dropped connection) at a prompt or during the key
+// wait: one report, the close event's, and exit status 2. The read or the
+// wait usually learns of it before the SIGHUP comes; without the session
+// leader's SIGHUP, the terminal alone tells.
+TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
+  enum Where { prompt, key_wait, table };
+  const struct {
+    const char* what;
+    Where where;
+    bool below_a_leader;
+  } cases[] = {{"at a prompt", prompt, false},
+               {"at a prompt, no SIGHUP", prompt, true},
+               {"during the key wait", key_wait, false},
+               {"during the key wait, no SIGHUP", key_wait, true},
+               // The table learns of it when its status line meets the terminal.
+               {"during a long table, no SIGHUP", table, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir, streams;
+    const fs::path err = streams.path() / "stderr";
+    if (c.where == table) fs::create_symlink("/dev/null", dir.path() / "t-4.rez");
+    test::TerminalWindow program({test::program()}, program_in(dir.path(), err, c.below_a_leader));
+    program.type(c.where == key_wait ? answers_to_the_key_wait : "4\nt\n");
+    ASSERT_TRUE(program.wait_for_screen(c.where == key_wait ? key_prompt : range_prompt)) << program.screen();
+    if (c.where == key_wait) {
+      ASSERT_TRUE(program.wait_for_settings(wait_mode));
+    }
+    if (c.where == table) {
+      program.type("1 2e9 1\n");
+      ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line";  // after about a second
+    }
+    program.hang_up();
+    const int status = program.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string report = read_file(err);
+    EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
+    EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
+    EXPECT_EQ(count_of(report, traceback_header), 1u) << report;
+    EXPECT_TRUE(holds_whole_records(read_file(dir.path() / "t-4.rez")));
+  }
+}
+
+// SIGTERM is no console event: nothing is reported, the terminal is given
+// back, the units are closed with whole records, and the process ends by the
+// signal (a shell shows 143).
+TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal) {
+  test::TempDir dir, streams;
+  const fs::path err = streams.path() / "stderr";
+  test::TerminalWindow program({test::program()}, program_in(dir.path(), err));
+  const termios before = program.settings();
+  ASSERT_TRUE(line_mode(before));
+  program.type(answers_to_the_key_wait);
+  ASSERT_TRUE(program.wait_for_screen(key_prompt));
+  ASSERT_TRUE(program.wait_for_settings(wait_mode));
+  kill(program.pid(), SIGTERM);
+  const int status = program.wait_status();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  EXPECT_EQ(read_file(err), "");
+  EXPECT_TRUE(test::same_settings(program.settings(), before));
+  const std::string file = read_file(dir.path() / "t-4.rez");
+  EXPECT_TRUE(file.ends_with(std::string(45, '-') + "\r\n")) << file;
+}
+
+TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
+  test::TempDir dir;
+  Background program(dir.path());
+  program.type("8\nt\n1 2e9 1\n");
+  ASSERT_TRUE(program.wait_until([&] {
+    std::error_code ignored;
+    return fs::file_size(dir.path() / "t-8.rez", ignored) > 20000;
+  }));
+  program.send(SIGTERM);
+  const auto run = program.finish();
+  EXPECT_EQ(run.signal, SIGTERM);
+  EXPECT_EQ(run.err, "");
+  const std::string file = read_file(dir.path() / "t-8.rez");
+  EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
+}
+
+// Ctrl-Z at the key wait under an interactive shell with job control that
+// leaves the terminal as the stopped job had it (dash): the shell gets the
+// terminal back in the settings the program found; fg brings the wait's own
+// mode back, so one letter, without Enter, still ends the wait, unechoed, and
+// stays pending for the shell.
+TEST(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBack) {
+  const std::string dash = "/bin/dash";
+  if (access(dash.c_str(), X_OK) != 0) GTEST_SKIP() << "no dash";
+  test::TempDir dir;
+  write_file(dir.path() / "answers", answers_to_the_key_wait);
+  test::TerminalWindow shell({dash, "-i"}, [&] {
+    if (chdir(dir.path().c_str()) != 0) _exit(126);
+    setenv("PS1", "$ ", 1);
+    unsetenv("ENV");
+  });
+  ASSERT_TRUE(shell.wait_for_screen("$ ")) << shell.screen();
+  const termios before = shell.settings();
+  ASSERT_TRUE(line_mode(before));
+  shell.type(std::string("sh -c '") + test::program() + " <answers 2>err; echo status=$?'\n");
+  ASSERT_TRUE(shell.wait_for_screen(key_prompt)) << shell.screen();
+  ASSERT_TRUE(shell.wait_for_settings(wait_mode));
+
+  std::size_t mark = shell.screen().size();
+  shell.type("\x1a");
+  ASSERT_TRUE(shell.wait_for_screen("Stopped", mark)) << shell.screen().substr(mark);
+  ASSERT_TRUE(shell.wait_for_screen("$ ", shell.screen().find("Stopped", mark))) << shell.screen().substr(mark);
+  // The shell may show its prompt a moment before the program, stopped along
+  // with the shell's job, has given the settings back.
+  EXPECT_TRUE(shell.wait_for_settings([&](const termios& t) { return test::same_settings(t, before); },
+                                      std::chrono::seconds(2)))
+      << "the shell got the wait's mode";
+
+  mark = shell.screen().size();
+  shell.type("fg\n");
+  ASSERT_TRUE(shell.wait_for_settings(wait_mode)) << "fg did not bring the wait's mode back";
+  shell.type("x");
+  ASSERT_TRUE(shell.wait_for_screen("status=0", mark)) << shell.screen().substr(mark);
+  ASSERT_TRUE(shell.wait_for_screen("$ ", shell.screen().find("status=0", mark)));
+  EXPECT_TRUE(test::same_settings(shell.settings(), before));
+  shell.type("y\n");
+  EXPECT_TRUE(shell.wait_for_screen("xy: not found", mark)) << "the letter was not left for the shell: "
+                                                             << shell.screen().substr(mark);
+  EXPECT_EQ(read_file(dir.path() / "err"), "");
+  const std::string file = read_file(dir.path() / "t-4.rez");
+  EXPECT_TRUE(file.ends_with(std::string(45, '-') + "\r\n")) << file;
+  shell.type("exit\n");
 }
 
 }  // namespace

@@ -70,16 +70,31 @@ TEST_F(StartRun, SecondCallDoesNothing) {
       ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(StartRun, BlocksTheConsoleSignalsInTheCallingThread) {
-  EXPECT_EXIT(
-      {
-        rt::start_run();
-        sigset_t blocked;
-        pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
-        const bool events = sigismember(&blocked, SIGINT) && sigismember(&blocked, SIGQUIT);
-        std::exit(events && sigismember(&blocked, SIGHUP) && !sigismember(&blocked, SIGTERM) ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+// The signals the signal thread takes are blocked in every other thread, so
+// that none interrupts a statement; SIGXFSZ never kills; a SIGTERM or SIGTSTP
+// that the process inherits ignored stays ignored, and is not taken.
+[[noreturn]] void check_signal_set_up(bool term_and_stop_ignored_before) {
+  if (term_and_stop_ignored_before) {
+    signal(SIGTERM, SIG_IGN);
+    signal(SIGTSTP, SIG_IGN);
+  }
+  rt::start_run();
+  sigset_t blocked;
+  pthread_sigmask(SIG_BLOCK, nullptr, &blocked);
+  bool ok = true;
+  for (const int s : {SIGINT, SIGQUIT, SIGHUP, SIGCONT}) ok = ok && sigismember(&blocked, s) == 1;
+  for (const int s : {SIGTERM, SIGTSTP}) ok = ok && (sigismember(&blocked, s) == 1) != term_and_stop_ignored_before;
+  struct sigaction action {};
+  sigaction(SIGXFSZ, nullptr, &action);
+  ok = ok && action.sa_handler == SIG_IGN;
+  sigaction(SIGTERM, nullptr, &action);
+  ok = ok && (action.sa_handler == SIG_IGN) == term_and_stop_ignored_before;
+  std::exit(ok ? 0 : 1);
+}
+
+TEST_F(StartRun, BlocksTheSignalsItTakesAndIgnoresTheFileSizeSignal) {
+  EXPECT_EXIT(check_signal_set_up(false), ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(check_signal_set_up(true), ::testing::ExitedWithCode(0), "");
 }
 
 // A console signal sent to the process is taken by the event thread: the

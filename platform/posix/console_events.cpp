@@ -1,35 +1,102 @@
-// Console events on a POSIX system: Ctrl-C (SIGINT, event 0), Ctrl-\ as the
-// break key (SIGQUIT, event 1) and the terminal hanging up (SIGHUP, event 2).
-// The three signals are blocked in every thread and taken by one thread of
-// ours with sigwait, which hands each to the handler. Other signals keep
-// their default action.
+// The signals of the process on a POSIX system, taken by one thread of ours
+// with sigwait: they are blocked in every thread, so that no statement of the
+// program is ever interrupted by one.
+//
+//   SIGINT   Ctrl-C                      event 0
+//   SIGQUIT  Ctrl-\, the break key       event 1
+//   SIGHUP   the terminal hangs up       event 2
+//   SIGTERM  a request to end            event 6 (as a shut-down): the handler
+//            closes the units and passes it on; the process then ends as
+//            SIGTERM's default action ends it, silently (status 143 in a shell)
+//   SIGTSTP  Ctrl-Z: the terminal gets the key wait's found settings back,
+//            then the process stops as SIGTSTP's default action stops it
+//   SIGCONT  the key wait's own mode comes back
+//
+// SIGTERM and SIGTSTP that the process inherits ignored stay ignored.
+// SIGXFSZ is ignored: a write past the file-size limit then fails with EFBIG
+// like any refused write (the results file is mended and the run ends with
+// its report) instead of killing the process. Other signals keep their
+// default action.
 #include <pthread.h>
 #include <signal.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
 
 #include "platform/platform.h"
+#include "platform/posix/terminal.h"
 
 namespace platform {
 
 namespace {
 
 ConsoleEventHandler event_handler = nullptr;
+sigset_t taken_signals;
+pthread_t signal_thread;
+std::atomic<bool> signal_thread_started{false};
+// The handler has left the end of the run to another thread (one that was
+// ending it already) and sleeps: it will not end the process.
+std::atomic<bool> handler_yielded{false};
 
-sigset_t event_signals() {
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGINT);
-  sigaddset(&set, SIGQUIT);
-  sigaddset(&set, SIGHUP);
-  return set;
+bool on_signal_thread() { return signal_thread_started.load() && pthread_equal(pthread_self(), signal_thread); }
+
+constexpr int shut_down_event = 6;
+
+bool inherited_ignored(int signal_number) {
+  struct sigaction current {};
+  return sigaction(signal_number, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+         current.sa_handler == SIG_IGN;
 }
 
-void* take_events(void*) {
-  const sigset_t set = event_signals();
+// Ends the process by `signal_number`'s default action, from this thread.
+void take_default_action(int signal_number) {
+  signal(signal_number, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal_number);
+  raise(signal_number);  // pending on this thread until it is unblocked
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+  pthread_sigmask(SIG_BLOCK, &one, nullptr);
+}
+
+void* take_signals(void*) {
+  // The settings go back even when the shell has already taken the terminal
+  // from a stopped job (a change from the background is allowed while
+  // SIGTTOU is blocked): the shell gets the settings the program found.
+  sigset_t terminal_output;
+  sigemptyset(&terminal_output);
+  sigaddset(&terminal_output, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &terminal_output, nullptr);
   for (;;) {
     int signal_number = 0;
-    if (sigwait(&set, &signal_number) != 0) continue;
-    const int event = signal_number == SIGINT ? 0 : signal_number == SIGQUIT ? 1 : 2;
-    event_handler(event);
+    if (sigwait(&taken_signals, &signal_number) != 0) continue;
+    switch (signal_number) {
+      case SIGINT:
+        event_handler(0);
+        break;
+      case SIGQUIT:
+        event_handler(1);
+        break;
+      case SIGHUP:
+        event_handler(2);
+        break;
+      case SIGTERM:
+        if (!event_handler(shut_down_event)) {
+          restore_terminal();
+          take_default_action(SIGTERM);
+          exit_process(128 + SIGTERM);  // not reached: the default action ends the process
+        }
+        break;
+      case SIGTSTP:
+        posix::suspend_wait_mode();
+        take_default_action(SIGTSTP);  // stops here until SIGCONT (an orphaned group does not stop)
+        posix::resume_wait_mode();
+        break;
+      case SIGCONT:
+        posix::resume_wait_mode();
+        break;
+    }
   }
   return nullptr;
 }
@@ -40,17 +107,22 @@ void* take_events(void*) {
 // their default action.
 void start_console_events(ConsoleEventHandler handler) {
   event_handler = handler;
-  const sigset_t set = event_signals();
-  if (pthread_sigmask(SIG_BLOCK, &set, nullptr) != 0) return;
+  signal(SIGXFSZ, SIG_IGN);
+  sigemptyset(&taken_signals);
+  for (const int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGCONT}) sigaddset(&taken_signals, signal_number);
+  for (const int signal_number : {SIGTERM, SIGTSTP}) {
+    if (!inherited_ignored(signal_number)) sigaddset(&taken_signals, signal_number);
+  }
+  if (pthread_sigmask(SIG_BLOCK, &taken_signals, nullptr) != 0) return;
   pthread_attr_t attributes;
-  pthread_t thread;
   bool started = false;
   if (pthread_attr_init(&attributes) == 0) {
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    started = pthread_create(&thread, &attributes, take_events, nullptr) == 0;
+    started = pthread_create(&signal_thread, &attributes, take_signals, nullptr) == 0;
     pthread_attr_destroy(&attributes);
   }
-  if (!started) pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
+  signal_thread_started.store(started);
+  if (!started) pthread_sigmask(SIG_UNBLOCK, &taken_signals, nullptr);
 }
 
 // The default action and "ignore" both leave the event to the runtime.
@@ -61,5 +133,31 @@ bool event_has_own_handler(int event) {
   if (current.sa_flags & SA_SIGINFO) return true;
   return current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
 }
+
+namespace posix {
+
+// The hang-up reaches the signal thread as SIGHUP too (from the system or
+// from the shell), but a read or a write on the terminal usually learns of it
+// first. Sending it again is harmless: a pending SIGHUP is taken once, and
+// once the handler has begun, the end of the run is its own.
+void yield_to_close_event() {
+  // The signal thread itself (writing its own report or erasing a status
+  // line) goes on: it is the one that ends the run.
+  if (on_signal_thread()) return;
+  kill(getpid(), SIGHUP);
+  // The handler reports, closes the units and ends the process: a few
+  // milliseconds. Two seconds cover a loaded machine. When this thread is
+  // ending the run already, the handler yields to it at once.
+  for (int waited = 0; waited < 200 && !handler_yielded.load(); ++waited) {
+    const timespec tick{0, 10'000'000};
+    nanosleep(&tick, nullptr);
+  }
+}
+
+void note_sleeping_forever() {
+  if (on_signal_thread()) handler_yielded.store(true);
+}
+
+}  // namespace posix
 
 }  // namespace platform

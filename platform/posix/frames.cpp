@@ -2,7 +2,14 @@
 // (_Unwind_Backtrace over the call-frame information); the source levels of a
 // program counter come from the DWARF line information through the
 // toolchain's libbacktrace, and the module from dladdr.
+//
+// A report must cost about what a short run costs. libbacktrace reads the
+// debug information of every module it is shown at its first lookup: the C
+// library's alone (when its debug files are installed) takes many times a
+// whole run in time and memory. Only the executable holds the program's own
+// routines, so our copy of libbacktrace is shown the executable alone.
 #include <dlfcn.h>
+#include <link.h>
 #include <unwind.h>
 
 #include <mutex>
@@ -19,6 +26,31 @@ struct dwarf_eh_bases {
   void* func;
 };
 extern "C" const void* _Unwind_Find_FDE(const void* pc, dwarf_eh_bases* bases);
+
+namespace {
+
+using ModuleVisitor = int (*)(dl_phdr_info* info, std::size_t size, void* data);
+
+struct ExecutableOnly {
+  ModuleVisitor visit;
+  void* data;
+};
+
+int visit_executable(dl_phdr_info* info, std::size_t size, void* data) {
+  const auto& only = *static_cast<ExecutableOnly*>(data);
+  // The executable is the module without a name.
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') return 0;
+  return only.visit(info, size, only.data);
+}
+
+}  // namespace
+
+// What our copy of libbacktrace calls in place of dl_iterate_phdr (the build
+// renames its reference).
+extern "C" int ulp_backtrace_modules(ModuleVisitor visit, void* data) {
+  ExecutableOnly only{visit, data};
+  return dl_iterate_phdr(visit_executable, &only);
+}
 
 namespace platform {
 

@@ -1,5 +1,11 @@
 // The key test and the key wait on a POSIX system: the process's terminal
 // (/dev/tty), watched with poll and FIONREAD, never read.
+//
+// The wait puts the terminal in a non-canonical, non-echo mode so that one
+// key press is seen at once. The settings it found come back when the wait
+// ends, at every end of the run, and whenever job control stops the process
+// (Ctrl-Z); once the process runs in the foreground again, the wait's mode
+// comes back. A terminal that hangs up during the wait is the close event.
 #include "platform/platform.h"
 
 #include <fcntl.h>
@@ -10,6 +16,8 @@
 
 #include <cerrno>
 #include <mutex>
+
+#include "platform/posix/terminal.h"
 
 namespace platform {
 
@@ -22,11 +30,14 @@ int terminal() {
   return fd;
 }
 
-// The settings the wait found, and whether the terminal is in the wait's mode
-// now. `run_ending` keeps a wait that starts late from switching the mode
-// after the end of the run has given the terminal back.
+// The settings the wait found and the wait's own; whether the wait is on
+// (`waiting`) and whether its mode is in force now (`wait_mode_on`).
+// `run_ending` keeps a wait that starts late, or a resumed process, from
+// switching the mode after the end of the run has given the terminal back.
 std::mutex settings_lock;
 termios found_settings{};
+termios wait_settings{};
+bool waiting = false;
 bool wait_mode_on = false;
 bool run_ending = false;
 
@@ -35,33 +46,45 @@ bool bytes_pending(int fd) {
   return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0;
 }
 
+// Whether the process is the terminal's foreground: only then may it change
+// the settings (from the background, the change would stop it).
+bool in_foreground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
+
+// Caller holds settings_lock. TCSANOW keeps what was typed already.
+void apply_wait_mode(int fd) {
+  if (!waiting || wait_mode_on || run_ending || !in_foreground(fd)) return;
+  wait_mode_on = ::tcsetattr(fd, TCSANOW, &wait_settings) == 0;
+}
+
+// Caller holds settings_lock. Back to line mode: what was typed is kept and
+// handed on as it stands.
+void give_settings_back(int fd) {
+  if (!wait_mode_on) return;
+  wait_mode_on = false;
+  ::tcsetattr(fd, TCSANOW, &found_settings);
+}
+
 // Non-canonical and non-echo, so that every key press is readable (and so
 // seen) at once without appearing on the screen; signals keep working, so an
-// interrupt key still ends the run. TCSANOW keeps what was typed already.
-bool enter_wait_mode(int fd) {
+// interrupt key still ends the run and Ctrl-Z still stops it.
+bool enter_wait(int fd) {
   std::lock_guard guard(settings_lock);
   if (run_ending) return false;
-  termios settings{};
-  if (::tcgetattr(fd, &settings) != 0) return false;
-  found_settings = settings;
-  settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  settings.c_cc[VMIN] = 1;
-  settings.c_cc[VTIME] = 0;
-  wait_mode_on = true;
-  if (::tcsetattr(fd, TCSANOW, &settings) != 0) {
-    wait_mode_on = false;
-    return false;
-  }
+  if (::tcgetattr(fd, &found_settings) != 0) return false;
+  wait_settings = found_settings;
+  wait_settings.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  wait_settings.c_cc[VMIN] = 1;
+  wait_settings.c_cc[VTIME] = 0;
+  waiting = true;
+  apply_wait_mode(fd);
   return true;
 }
 
-void leave_wait_mode(bool for_good) {
+void leave_wait(bool for_good) {
   std::lock_guard guard(settings_lock);
   if (for_good) run_ending = true;
-  if (!wait_mode_on) return;
-  wait_mode_on = false;
-  // Back to line mode: what was typed is kept and handed on as it stands.
-  ::tcsetattr(terminal(), TCSANOW, &found_settings);
+  waiting = false;
+  give_settings_back(terminal());
 }
 
 }  // namespace
@@ -73,18 +96,49 @@ bool key_pending() {
 
 void wait_for_key() {
   const int fd = terminal();
-  if (fd < 0 || !enter_wait_mode(fd)) return;
-  // Sleep in the terminal until input is there; a hang-up or an error of the
-  // terminal ends the wait too, since no key can come any more.
+  if (fd < 0 || !enter_wait(fd)) return;
+  // Sleep in the terminal until input is there. While the process runs in
+  // the background the terminal is looked at again now and then: a shell's
+  // fg does not always tell the process that it has the terminal back.
+  bool hung_up = false;
   while (!bytes_pending(fd)) {
+    int timeout = -1;
+    {
+      std::lock_guard guard(settings_lock);
+      apply_wait_mode(fd);
+      if (!wait_mode_on) timeout = 200;
+    }
     pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, -1);
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready < 0 || (watch.revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) != 0) break;
+    const int ready = ::poll(&watch, 1, timeout);
+    if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
+    if (ready > 0 && ((watch.revents & POLLHUP) != 0 || posix::terminal_hung_up(fd))) hung_up = true;
+    // Input, or an error of the terminal: no key can come any more.
+    break;
   }
-  leave_wait_mode(false);
+  leave_wait(false);
+  // No key can come from a terminal that has gone: it is the close event.
+  if (hung_up) posix::yield_to_close_event();
 }
 
-void restore_terminal() { leave_wait_mode(true); }
+void restore_terminal() { leave_wait(true); }
+
+namespace posix {
+
+bool terminal_hung_up(int fd) {
+  termios settings{};
+  return ::tcgetattr(fd, &settings) != 0 && errno == EIO;
+}
+
+void suspend_wait_mode() {
+  std::lock_guard guard(settings_lock);
+  give_settings_back(terminal());
+}
+
+void resume_wait_mode() {
+  std::lock_guard guard(settings_lock);
+  apply_wait_mode(terminal());
+}
+
+}  // namespace posix
 
 }  // namespace platform

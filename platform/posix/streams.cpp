@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "platform/posix/terminal.h"
 
 namespace platform {
 
@@ -47,6 +48,12 @@ WriteResult write_all(Handle handle, std::string_view bytes) {
   while (result.written < bytes.size()) {
     const ssize_t n = write_bytes(fd_of(handle), bytes.data() + result.written, bytes.size() - result.written);
     if (n < 0 && errno == EINTR) continue;
+    // A terminal that has hung up is the close event. The error stream is
+    // left out: whoever writes a report there is ending the run already.
+    if (n < 0 && errno == EIO && handle != standard_error() && posix::terminal_hung_up(fd_of(handle))) {
+      posix::yield_to_close_event();
+      errno = EIO;
+    }
     if (n <= 0) {
       result.error = n < 0 ? errno : ENOSPC;
       break;
@@ -93,8 +100,15 @@ InputKind input_kind(Handle handle) {
 ReadResult read(Handle handle, char* buffer, std::size_t room) {
   for (;;) {
     const ssize_t got = ::read(fd_of(handle), buffer, room);
-    if (got >= 0) return {static_cast<std::size_t>(got), 0, false};
-    if (errno == EINTR) continue;
+    if (got > 0) return {static_cast<std::size_t>(got), 0, false};
+    if (got < 0 && errno == EINTR) continue;
+    // A terminal that has hung up (the read in progress fails with EIO, a
+    // later one finds the end) is the close event, not a failure of the read.
+    if ((got == 0 || errno == EIO) && posix::terminal_hung_up(fd_of(handle))) {
+      posix::yield_to_close_event();
+      if (got < 0) errno = EIO;
+    }
+    if (got == 0) return {0, 0, false};
     // The other end of a pipe or a socket has gone: the stream has ended.
     return {0, errno, errno == EPIPE || errno == ECONNRESET};
   }
@@ -107,6 +121,7 @@ bool seek_back(Handle handle, std::size_t bytes) {
 void exit_process(int status) { _exit(status); }
 
 void sleep_forever() {
+  posix::note_sleeping_forever();
   for (;;) pause();
 }
 

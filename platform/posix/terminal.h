@@ -1,0 +1,28 @@
+// Internal to the POSIX implementation: what the signal thread, the key wait
+// and the standard streams share about the terminal.
+#pragma once
+
+namespace platform::posix {
+
+// True when `fd` is a terminal that has hung up (its window closed, the
+// connection dropped): the system then refuses even to describe it.
+bool terminal_hung_up(int fd);
+
+// The terminal has gone: hands the close event (event 2) to the console-event
+// handler and gives it time to end the run. Returns only if the run is still
+// alive after that (at once on the signal thread itself, or when the handler
+// leaves the end to a thread that is ending the run already); the caller then
+// fails as it would have.
+void yield_to_close_event();
+
+// Called by a thread that will sleep until the process ends: when it is the
+// signal thread, its handler has left the end of the run to another thread.
+void note_sleeping_forever();
+
+// Job control (signal thread): before the process stops, the key wait's mode
+// gives way to the settings the wait found; once it runs again in the
+// foreground, the wait's mode comes back.
+void suspend_wait_mode();
+void resume_wait_mode();
+
+}  // namespace platform::posix

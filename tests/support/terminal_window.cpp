@@ -1,0 +1,106 @@
+#include "support/terminal_window.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace test {
+
+using Clock = std::chrono::steady_clock;
+
+TerminalWindow::TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child) {
+  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (pid_ == 0) {
+    if (in_child) in_child();
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+}
+
+TerminalWindow::~TerminalWindow() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void TerminalWindow::type(const std::string& bytes) {
+  if (write(master_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
+    throw std::runtime_error("typing failed");
+}
+
+bool TerminalWindow::read_screen(int timeout_ms) {
+  if (master_ < 0) return false;
+  pollfd p{master_, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return false;
+  char buffer[4096];
+  const ssize_t n = read(master_, buffer, sizeof buffer);
+  if (n > 0) screen_.append(buffer, static_cast<std::size_t>(n));
+  // Nothing to read once the other side is gone: do not spin.
+  if (n <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+  return n > 0;
+}
+
+bool TerminalWindow::wait_for_screen(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {
+  const auto until = Clock::now() + limit;
+  while (screen_.find(text, std::min(from, screen_.size())) == std::string::npos) {
+    if (Clock::now() >= until) return false;
+    read_screen(10);
+  }
+  return true;
+}
+
+bool TerminalWindow::wait_for_settings(const std::function<bool(const termios&)>& holds,
+                                        std::chrono::milliseconds limit) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+    if (holds(settings())) return true;
+    read_screen(2);
+  }
+  return false;
+}
+
+termios TerminalWindow::settings() const {
+  termios t{};
+  if (tcgetattr(master_, &t) != 0) throw std::runtime_error("tcgetattr failed");
+  return t;
+}
+
+void TerminalWindow::hang_up() {
+  while (read_screen(0)) {
+  }
+  close(master_);
+  master_ = -1;
+}
+
+int TerminalWindow::wait_status(std::chrono::milliseconds limit) {
+  int status = 0;
+  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    if (done == pid_) {
+      pid_ = -1;
+      while (read_screen(10)) {
+      }
+      return status;
+    }
+    read_screen(2);
+  }
+  return -1;
+}
+
+bool same_settings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+         std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+}  // namespace test

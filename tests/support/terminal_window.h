@@ -1,0 +1,56 @@
+// A program or a shell on a pseudo-terminal of its own, as a user meets it in
+// a terminal window, for the ends of a run: what it shows, what is typed at
+// it, the terminal's settings, closing the window, and how the process ends
+// (a signal included). The process may be set up before its exec (standard
+// error to a file, a session leader above it, a shell's environment).
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace test {
+
+class TerminalWindow {
+ public:
+  // Starts `argv` as the leader of a new session whose controlling terminal
+  // is a fresh pseudo-terminal, on all three standard streams; `in_child`
+  // runs in the new process just before the exec (a directory, redirections).
+  explicit TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child = {});
+  ~TerminalWindow();  // what still runs is killed
+  TerminalWindow(const TerminalWindow&) = delete;
+  TerminalWindow& operator=(const TerminalWindow&) = delete;
+
+  void type(const std::string& bytes);
+  // Reads what the terminal shows until `text` appears after the screen's
+  // first `from` bytes; false when `limit` passes first.
+  bool wait_for_screen(const std::string& text, std::size_t from = 0,
+                       std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits until the terminal's settings satisfy `holds`.
+  bool wait_for_settings(const std::function<bool(const termios&)>& holds,
+                         std::chrono::milliseconds limit = std::chrono::seconds(10));
+  termios settings() const;
+  const std::string& screen() const { return screen_; }
+
+  // Closes the terminal's own side, as closing its window does.
+  void hang_up();
+  // Waits (at most `limit`) for the process to end; its status as waitpid
+  // gives it, -1 when it did not end.
+  int wait_status(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  pid_t pid() const { return pid_; }
+
+ private:
+  bool read_screen(int timeout_ms);  // true when it read something
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string screen_;
+};
+
+// Whether two sets of terminal settings are the same.
+bool same_settings(const termios& a, const termios& b);
+
+}  // namespace test
