@@ -387,60 +387,27 @@ TEST(StartUp, CommandLineArgumentsChangeNothing) {
   EXPECT_EQ(read_file(with_arguments.path() / "t-4.rez"), read_file(plain.path() / "t-4.rez"));
 }
 
-// Whatever the program wrote to its terminal so far (waits up to 10 ms).
-std::string drain(int master) {
-  std::string text;
-  pollfd p{master, POLLIN, 0};
-  char buffer[4096];
-  while (poll(&p, 1, 10) > 0) {
-    const ssize_t n = read(master, buffer, sizeof buffer);
-    if (n <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(n));
-  }
-  return text;
-}
-
 // A console event while the key wait has the terminal in its own mode: the
 // report, the exit status, and the terminal's settings given back.
 TEST(ConsoleEvents, EndDuringTheKeyWaitGivesTheTerminalBack) {
   test::TempDir dir;
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
+  test::TerminalWindow program({test::program()}, [&] {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
-    execl(test::program(), test::program(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  termios before{};
-  ASSERT_EQ(tcgetattr(master, &before), 0);
+  });
+  const termios before = program.settings();
   ASSERT_TRUE(before.c_lflag & ICANON);
-  const std::string answers = "4\nt\n1 2 0.5\nn\n";
-  ASSERT_EQ(write(master, answers.data(), answers.size()), ssize_t(answers.size()));
+  program.type("4\nt\n1 2 0.5\nn\n");
+  ASSERT_TRUE(program.wait_for_screen("Apasa orice tasta")) << program.screen();
+  ASSERT_TRUE(program.wait_for_settings([](const termios& t) { return !(t.c_lflag & ICANON); })) << program.screen();
 
-  std::string screen;
-  termios during{};
-  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-    screen += drain(master);
-    if (screen.find("Apasa orice tasta") != std::string::npos && tcgetattr(master, &during) == 0 &&
-        !(during.c_lflag & ICANON))
-      break;
-  }
-  ASSERT_FALSE(during.c_lflag & ICANON) << screen;
-
-  kill(pid, SIGINT);
-  int status = 0;
-  for (auto until = std::chrono::steady_clock::now() + 10s;
-       waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < until;)
-    screen += drain(master);
-  screen += drain(master);
+  kill(program.pid(), SIGINT);
+  const int status = program.wait_status();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_NE(screen.find("velmar: error (200): program aborting due to control-C event"), std::string::npos) << screen;
-  termios after{};
-  ASSERT_EQ(tcgetattr(master, &after), 0);
+  EXPECT_NE(program.screen().find("velmar: error (200): program aborting due to control-C event"), std::string::npos)
+      << program.screen();
+  const termios after = program.settings();
   EXPECT_EQ(after.c_lflag, before.c_lflag);
   EXPECT_EQ(after.c_cc[VMIN], before.c_cc[VMIN]);
-  close(master);
 }
 
 // ---- Ends of a run in a terminal window ------------------------------------

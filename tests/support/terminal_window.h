@@ -2,7 +2,8 @@
 // a terminal window, for the ends of a run: what it shows, what is typed at
 // it, the terminal's settings, closing the window, and how the process ends
 // (a signal included). The process may be set up before its exec (standard
-// error to a file, a session leader above it, a shell's environment).
+// error to a file, a session leader above it, a shell's environment). And a
+// small model of the screen, for what the terminal shows in the end.
 #pragma once
 
 #include <sys/types.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace test {
@@ -49,6 +51,11 @@ class TerminalWindow {
   int master_ = -1;
   std::string screen_;
 };
+
+// The lines a terminal shows after `bytes`, trailing blanks dropped: line
+// feed, carriage return, backspace, "ESC [ K" (clear to the end of the line)
+// and printable characters, on a screen wide enough never to wrap.
+std::vector<std::string> screen_of(std::string_view bytes);
 
 // Whether two sets of terminal settings are the same.
 bool same_settings(const termios& a, const termios& b);
