@@ -1,0 +1,44 @@
+# The tests of the Windows build, run under wine (the emulator of the
+# top-level list). GoogleTest is built here from the sources that Debian's
+# googletest package installs, with the cross compiler; gmock is not needed.
+#
+# Only the portable tests are built: those that need fork, a pseudo-terminal or
+# POSIX signals stay with the Linux build, which also runs the program end to
+# end under wine (windows_e2e_test, built natively).
+set(ULP_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ULP_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+find_path(ULP_TESTDATA_DIR parse-number-fxx
+  PATHS ${PROJECT_SOURCE_DIR}/../shared/testdata ${PROJECT_SOURCE_DIR}/../../shared/testdata
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ULP_TESTDATA_DIR)
+  set(ULP_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/../shared/testdata)
+endif()
+
+add_library(ulp_test_support STATIC support/real_oracle.cpp)
+target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
+target_compile_definitions(ulp_test_support PUBLIC
+  ULP_PROGRAM="$<TARGET_FILE:ulp>"
+  ULP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  ULP_TESTDATA_DIR="${ULP_TESTDATA_DIR}")
+
+set(ULP_PORTABLE_TESTS
+  binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test)
+
+function(ulp_windows_test name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ulp_test_support GTest::gtest_main)
+  add_dependencies(${name} ulp)
+  # Listed when ctest runs, under the wine server that the make target keeps
+  # running, rather than at build time.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+endfunction()
+
+foreach(test_name ${ULP_PORTABLE_TESTS})
+  ulp_windows_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
+endforeach()
+# The Windows platform layer itself.
+ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
