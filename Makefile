@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 
-.PHONY: all setup build run test asan-test clang-build bench fuzz clean
+.PHONY: all setup build run test asan-test clang-build bench fuzz windows windows-test clean
 
 all: build
 
@@ -43,5 +43,16 @@ fuzz: setup
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 build-fuzz/corpus/$$name $$seeds || exit 1; \
 	done
 
+# The Windows program, cross-compiled: build-windows/ulp.exe.
+windows: setup
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+# Its tests under wine, with one wine server kept running for the whole run.
+WINE_PREFIX = $(CURDIR)/build-windows/wineprefix
+windows-test: windows
+	cmake/wine-server.sh start $(WINE_PREFIX)
+	ctest --preset windows; status=$$?; cmake/wine-server.sh stop $(WINE_PREFIX); exit $$status
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang
+	rm -rf build build-asan build-bench build-fuzz build-clang build-windows
