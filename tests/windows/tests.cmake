@@ -26,19 +26,31 @@ target_compile_definitions(ulp_test_support PUBLIC
   ULP_TESTDATA_DIR="${ULP_TESTDATA_DIR}")
 
 set(ULP_PORTABLE_TESTS
-  binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test)
+  binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test
+  decimal_to_binary_test real_rounding_test decimal_corpus_test)
 
+# ulp_windows_test(name source [gtest filter])
 function(ulp_windows_test name source)
   add_executable(${name} ${source})
   target_link_libraries(${name} PRIVATE ulp_test_support GTest::gtest_main)
   add_dependencies(${name} ulp)
+  set(filter "*")
+  if(ARGC GREATER 2)
+    set(filter "${ARGV2}")
+  endif()
   # Listed when ctest runs, under the wine server that the make target keeps
   # running, rather than at build time.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
+                       PROPERTIES TIMEOUT 600)
 endfunction()
 
 foreach(test_name ${ULP_PORTABLE_TESTS})
   ulp_windows_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
 endforeach()
+# mingw's strtoflt128, the binary128 oracle, is wrong for some inputs near
+# 1e-4941, which the random digits of this one case reach: the Linux build
+# checks the binary128 conversion over the whole range.
+ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
+                 "-Exactness/2.RandomDigitsOverTheWholeRange")
 # The Windows platform layer itself.
 ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
