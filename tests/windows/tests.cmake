@@ -54,3 +54,24 @@ ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/de
                  "-Exactness/2.RandomDigitsOverTheWholeRange")
 # The Windows platform layer itself.
 ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
+
+# The program end to end under wine, driven by a native test program (a
+# project of its own, built with the host's compiler).
+include(ExternalProject)
+set(ULP_E2E_DIR ${CMAKE_BINARY_DIR}/windows-e2e)
+ExternalProject_Add(windows_e2e_driver
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/e2e
+  BINARY_DIR ${ULP_E2E_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+             -DULP_WINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+             -DULP_WINE_SERVER=${PROJECT_SOURCE_DIR}/cmake/wine-server.sh
+             -DULP_WINE_PREFIX=${PROJECT_BINARY_DIR}/wineprefix
+             -DULP_WINDOWS_PROGRAM=$<TARGET_FILE:ulp>
+             -DULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+add_dependencies(windows_e2e_driver ulp)
+foreach(suite Dialog Failures Console)
+  add_test(NAME windows_e2e.${suite} COMMAND ${ULP_E2E_DIR}/windows_e2e_test --gtest_filter=${suite}*)
+  set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600)
+endforeach()
