@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -388,23 +389,23 @@ class ConsoleSession {
     // Ctrl-Z is a key of the console here (its end-of-input key), not the
     // terminal's suspend key: wine leaves the terminal's line discipline on.
     termios settings{};
-    int terminal = -1;
-    if (openpty(&master_, &terminal, nullptr, nullptr, &size) != 0) return;
-    if (tcgetattr(terminal, &settings) == 0) {
+    if (openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) return;
+    if (tcgetattr(terminal_, &settings) == 0) {
       settings.c_cc[VSUSP] = _POSIX_VDISABLE;
-      tcsetattr(terminal, TCSANOW, &settings);
+      tcsetattr(terminal_, TCSANOW, &settings);
     }
     fcntl(master_, F_SETFD, FD_CLOEXEC);
-    Launch how{directory, terminal, streams_.path() / "out", streams_.path() / "err"};
+    fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    Launch how{directory, terminal_, streams_.path() / "out", streams_.path() / "err"};
     how.new_session = true;
     pid_ = launch(how);
-    close(terminal);
     // What the console shows is read and dropped, so that it never blocks.
     drain_ = std::thread([this] {
       char buffer[4096];
       while (!stop_) {
         pollfd watch{master_, POLLIN, 0};
-        if (poll(&watch, 1, 50) > 0 && read(master_, buffer, sizeof buffer) <= 0) break;
+        if (poll(&watch, 1, 50) <= 0) continue;
+        if (read(master_, buffer, sizeof buffer) <= 0) break;
       }
     });
   }
@@ -413,6 +414,7 @@ class ConsoleSession {
     stop_ = true;
     if (drain_.joinable()) drain_.join();
     if (master_ >= 0) close(master_);
+    if (terminal_ >= 0) close(terminal_);
   }
 
   std::string out() const { return read_file(streams_.path() / "out"); }
@@ -428,6 +430,19 @@ class ConsoleSession {
     std::this_thread::sleep_for(200ms);
     return true;
   }
+  // wine starts the console after the program, and keys typed before it runs
+  // are lost. It runs once it has put the terminal into its own mode, with
+  // the terminal's line editing off; the program then shows its first prompt.
+  bool wait_until_ready(std::chrono::seconds limit = 60s) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      termios settings{};
+      if (tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ICANON) == 0) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return wait_for_output("Input real kind", limit);
+  }
   void type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }
   bool running() const {
     int status = 0;
@@ -441,6 +456,7 @@ class ConsoleSession {
  private:
   TempDir streams_;
   int master_ = -1;
+  int terminal_ = -1;  // kept open to see the console's mode of it
   pid_t pid_ = -1;
   bool ended_ = false;
   std::atomic<bool> stop_{false};
@@ -450,7 +466,7 @@ class ConsoleSession {
 TEST(ConsoleKeyWait, TheRunEndsOnlyWhenAKeyIsPressed) {
   TempDir dir;
   ConsoleSession session(dir.path());
-  ASSERT_TRUE(session.wait_for_output("Input real kind"));
+  ASSERT_TRUE(session.wait_until_ready()) << session.out();
   session.type("4\rt\r1 2 0.5\rn\r");
   ASSERT_TRUE(session.wait_for_output("Apasa orice tasta")) << session.out();
   std::this_thread::sleep_for(1500ms);
@@ -480,7 +496,7 @@ TEST(ConsoleCtrlC, AtAPromptAndDuringTheKeyWait) {
   for (const Case& c : cases) {
     TempDir dir;
     ConsoleSession session(dir.path());
-    ASSERT_TRUE(session.wait_for_output("Input real kind"));
+    ASSERT_TRUE(session.wait_until_ready()) << session.out();
     session.type(c.answers);
     ASSERT_TRUE(session.wait_for_output(c.shown)) << session.out();
     session.type("\x03");
@@ -503,7 +519,7 @@ TEST(ConsoleCtrlC, AtAPromptAndDuringTheKeyWait) {
 TEST(ConsoleEndOfInput, CtrlZAtTheStartOfALineGives24) {
   TempDir dir;
   ConsoleSession session(dir.path());
-  ASSERT_TRUE(session.wait_for_output("Input real kind"));
+  ASSERT_TRUE(session.wait_until_ready()) << session.out();
   session.type("4\rt\r");
   ASSERT_TRUE(session.wait_for_output("xStep")) << session.out();
   session.type("\x1a\r");
