@@ -9,6 +9,8 @@ packages=(
   clang libclang-rt-14-dev           # warning check with clang, libFuzzer
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux                         # setpriv, for the tests that run as an unprivileged user
+  g++-mingw-w64-x86-64-posix wine64  # the Windows build (make windows) and its tests under wine
+  gcc-12-source googletest           # libbacktrace and GoogleTest sources for the Windows build
 )
 
 missing=()
