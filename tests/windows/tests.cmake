@@ -52,7 +52,8 @@ endforeach()
 # checks the binary128 conversion over the whole range.
 ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
                  "-Exactness/2.RandomDigitsOverTheWholeRange")
-# The Windows platform layer itself.
+# The Windows platform layer itself (a main of its own: it is also the child
+# process of its tests of console events and faults).
 ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
 
 # The program end to end under wine, driven by a native test program (a
