@@ -52,6 +52,11 @@ endforeach()
 # checks the binary128 conversion over the whole range.
 ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
                  "-Exactness/2.RandomDigitsOverTheWholeRange")
+# GoogleTest's regular expressions on Windows have no bracket expressions,
+# which the fault case's pattern uses: the faults are checked by the platform
+# test below.
+ulp_windows_test(runtime_traceback_test ${CMAKE_CURRENT_SOURCE_DIR}/runtime_traceback_test.cpp
+                 "-Faults.EachFaultIsASevereDiagnosticNamingIt")
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).
 ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
