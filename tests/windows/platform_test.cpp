@@ -2,11 +2,13 @@
 // fallbacks, the open's failures, reading and writing the streams, the key
 // test without a console; and, in a child process of this program, the
 // console-event handler for the events wine cannot deliver (Ctrl-Break, the
-// console closed) and the report of processor faults.
+// console closed) and the report of processor faults; and, for the end-to-end
+// tests, which run it at a console, the key test's table of key presses.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -290,9 +292,128 @@ void fault_illegal() { __builtin_trap(); }
   ExitProcess(99);  // the handler ends the process before this
 }
 
+// At a console (the end-to-end tests run this with a pseudo-terminal, which
+// wine makes a console): the key test on events put into the console's queue.
+// Prints the cases that fail; exit status 0 when none does.
+int key_table_child() {
+  const HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) {
+    std::printf("no console\n");
+    return 2;
+  }
+  const auto key = [](WORD code, DWORD state, char character, bool down = true) {
+    INPUT_RECORD event{};
+    event.EventType = KEY_EVENT;
+    event.Event.KeyEvent.bKeyDown = down;
+    event.Event.KeyEvent.wRepeatCount = 1;
+    event.Event.KeyEvent.wVirtualKeyCode = code;
+    event.Event.KeyEvent.dwControlKeyState = state;
+    event.Event.KeyEvent.uChar.AsciiChar = character;
+    return event;
+  };
+  INPUT_RECORD mouse{};
+  mouse.EventType = MOUSE_EVENT;
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  INPUT_RECORD size{};
+  size.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  const DWORD shift = SHIFT_PRESSED, ctrl = LEFT_CTRL_PRESSED, alt = LEFT_ALT_PRESSED, enhanced = ENHANCED_KEY;
+  const struct {
+    const char* name;
+    INPUT_RECORD event;
+    bool counts;
+  } cases[] = {
+      {"a letter", key('A', 0, 'a'), true},
+      {"Space", key(VK_SPACE, 0, ' '), true},
+      {"Escape", key(VK_ESCAPE, 0, '\x1b'), true},
+      {"the release of Enter", key(VK_RETURN, 0, '\r', false), false},
+      {"Shift alone", key(VK_SHIFT, shift, 0), false},
+      {"Ctrl alone", key(VK_CONTROL, ctrl, 0), false},
+      {"Alt alone", key(VK_MENU, alt, 0), false},
+      {"Caps Lock", key(VK_CAPITAL, 0, 0), false},
+      {"Num Lock", key(VK_NUMLOCK, enhanced, 0), false},
+      {"Scroll Lock", key(VK_SCROLL, 0, 0), false},
+      {"a mouse event", mouse, false},
+      {"a focus event", focus, false},
+      {"a window size event", size, false},
+      {"F5", key(VK_F5, 0, 0), true},
+      {"Alt+F12", key(VK_F12, alt, 0), true},
+      {"an arrow", key(VK_LEFT, enhanced, 0), true},
+      {"Shift+Delete of the cursor block", key(VK_DELETE, shift | enhanced, 0), true},
+      {"Alt+Page Up of the cursor block", key(VK_PRIOR, alt | enhanced, 0), true},
+      {"Home of the keypad", key(VK_HOME, 0, 0), true},
+      {"Ctrl+Home of the keypad", key(VK_HOME, ctrl, 0), true},
+      {"Ctrl+Shift+End of the keypad", key(VK_END, ctrl | shift, 0), true},
+      {"Shift+Home of the keypad", key(VK_HOME, shift, 0), false},
+      {"Alt+Insert of the keypad", key(VK_INSERT, alt, 0), false},
+      {"Alt+Enter of the keypad", key(VK_RETURN, alt | enhanced, 0), true},
+      {"Ctrl+divide of the keypad", key(VK_DIVIDE, ctrl | enhanced, 0), true},
+      {"Shift+Tab", key(VK_TAB, shift, 0), true},
+      {"Ctrl+Tab", key(VK_TAB, ctrl, 0), true},
+      {"Ctrl+2", key('2', ctrl, 0), true},
+      {"Ctrl+3 without a character", key('3', ctrl, 0), false},
+      {"Alt+A", key('A', alt, 0), true},
+      {"Alt+backslash", key(VK_OEM_5, alt, 0), false},
+      {"the Windows key", key(VK_LWIN, enhanced, 0), false},
+  };
+  int failures = 0;
+  for (const auto& c : cases) {
+    FlushConsoleInputBuffer(console);
+    DWORD written = 0;
+    WriteConsoleInputA(console, &c.event, 1, &written);
+    if (platform::key_pending() != c.counts) {
+      std::printf("%s: %s\n", c.name, c.counts ? "not seen" : "taken for a key press");
+      ++failures;
+    }
+  }
+  // Events that do not count, then a key press: every pending event is looked
+  // at, and the wait ends at once; nothing is taken from the queue.
+  FlushConsoleInputBuffer(console);
+  const INPUT_RECORD queue[] = {key(VK_RETURN, 0, '\r', false), mouse, key(VK_SHIFT, shift, 0), key(VK_F5, 0, 0)};
+  DWORD written = 0;
+  WriteConsoleInputA(console, queue, 4, &written);
+  platform::wait_for_key();
+  DWORD pending = 0;
+  GetNumberOfConsoleInputEvents(console, &pending);
+  if (!platform::key_pending() || pending != 4) {
+    std::printf("the wait took events: %lu left\n", pending);
+    ++failures;
+  }
+  // Only events that do not count: the wait goes on until a key comes.
+  FlushConsoleInputBuffer(console);
+  WriteConsoleInputA(console, queue, 3, &written);
+  static HANDLE input;
+  input = console;
+  const HANDLE typist = CreateThread(nullptr, 0, [](void*) -> DWORD {
+    Sleep(500);
+    INPUT_RECORD event{};
+    event.EventType = KEY_EVENT;
+    event.Event.KeyEvent.bKeyDown = TRUE;
+    event.Event.KeyEvent.wRepeatCount = 1;
+    event.Event.KeyEvent.wVirtualKeyCode = 'X';
+    event.Event.KeyEvent.uChar.AsciiChar = 'x';
+    DWORD done = 0;
+    WriteConsoleInputA(input, &event, 1, &done);
+    return 0;
+  }, nullptr, 0, nullptr);
+  const DWORD start = GetTickCount();
+  platform::wait_for_key();
+  const DWORD waited = GetTickCount() - start;
+  if (waited < 400) {
+    std::printf("the wait ended after %lu ms, before the key\n", waited);
+    ++failures;
+  }
+  WaitForSingleObject(typist, INFINITE);
+  FlushConsoleInputBuffer(console);
+  std::fflush(stdout);
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--key-table") == 0) return key_table_child();
   if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
     rt::start_run();
     raise_console_event(std::atoi(argv[2]));

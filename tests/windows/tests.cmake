@@ -73,10 +73,11 @@ ExternalProject_Add(windows_e2e_driver
              -DULP_WINE_SERVER=${PROJECT_SOURCE_DIR}/cmake/wine-server.sh
              -DULP_WINE_PREFIX=${PROJECT_BINARY_DIR}/wineprefix
              -DULP_WINDOWS_PROGRAM=$<TARGET_FILE:ulp>
+             -DULP_WINDOWS_PLATFORM_TEST=$<TARGET_FILE:windows_platform_test>
              -DULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
-add_dependencies(windows_e2e_driver ulp)
+add_dependencies(windows_e2e_driver ulp windows_platform_test)
 foreach(suite Dialog Failures Console)
   add_test(NAME windows_e2e.${suite} COMMAND ${ULP_E2E_DIR}/windows_e2e_test --gtest_filter=${suite}*)
   set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600)

@@ -101,6 +101,14 @@ struct Launch {
   std::string prefix = ULP_WINE_PREFIX;
   std::function<void()> in_child{};
   bool new_session = false;     // the input is a terminal to become the controlling one
+  std::vector<std::string> program{ULP_WINDOWS_PROGRAM};  // the Windows program and its arguments
+
+  std::vector<const char*> arguments() const {
+    std::vector<const char*> list{ULP_WINE_RUN, prefix.c_str()};
+    for (const std::string& word : program) list.push_back(word.c_str());
+    list.push_back(nullptr);
+    return list;
+  }
 };
 
 pid_t launch(const Launch& how) {
@@ -117,7 +125,7 @@ pid_t launch(const Launch& how) {
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   if (how.in_child) how.in_child();
-  execl(ULP_WINE_RUN, ULP_WINE_RUN, how.prefix.c_str(), ULP_WINDOWS_PROGRAM, static_cast<char*>(nullptr));
+  execv(ULP_WINE_RUN, const_cast<char* const*>(how.arguments().data()));
   _exit(127);
 }
 
@@ -382,7 +390,7 @@ TEST(FailuresReadOnly, FileTheUserMayNotWriteEndsWith47) {
 // console's rendering of them).
 class ConsoleSession {
  public:
-  explicit ConsoleSession(const fs::path& directory) {
+  explicit ConsoleSession(const fs::path& directory, std::vector<std::string> program = {ULP_WINDOWS_PROGRAM}) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -398,6 +406,7 @@ class ConsoleSession {
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     Launch how{directory, terminal_, streams_.path() / "out", streams_.path() / "err"};
     how.new_session = true;
+    how.program = std::move(program);
     pid_ = launch(how);
     // What the console shows is read and dropped, so that it never blocks.
     drain_ = std::thread([this] {
@@ -526,6 +535,15 @@ TEST(ConsoleEndOfInput, CtrlZAtTheStartOfALineGives24) {
   EXPECT_EQ(session.end(), 24) << session.err();
   EXPECT_EQ(first_line(session.err()), "velmar: severe (24): end-of-file during read, unit -4, file CONIN$");
   EXPECT_GT(main_program_line(session.err()), 0) << session.err();
+}
+
+// The key test's rules, checked by the Windows platform test at a console:
+// which key events count as a key press, and a wait that takes nothing.
+TEST(ConsoleKeyTest, PressesThatCountAndEventsThatDoNot) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--key-table"});
+  EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
+  EXPECT_EQ(session.out(), "");
 }
 
 }  // namespace
