@@ -5,9 +5,12 @@
 // console closed) and the report of processor faults; and, for the end-to-end
 // tests, which run it at a console, the key test's table of key presses.
 #include <windows.h>
+#include <xmmintrin.h>
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,6 +175,27 @@ TEST(KeyWait, WithoutAConsoleTheWaitEndsAtOnce) {
   const DWORD start = GetTickCount();
   platform::wait_for_key();
   EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+// ---- Start-up: the floating-point control state ----------------------------
+
+// The only start of the run in this process (the children start their own).
+TEST(StartRun, LoadsTheControlStateWhateverItWasBefore) {
+  // Flush-to-zero, denormals-are-zero, round toward zero, an unmasked
+  // exception; x87 at 64-bit precision rounding up.
+  _mm_setcsr(0x8000 | 0x0040 | 0x6000 | 0x1F00);
+  const unsigned short odd_word = 0x0B7F;
+  asm volatile("fldcw %0" : : "m"(odd_word));
+  rt::start_run();
+  unsigned short word = 0;
+  asm volatile("fnstcw %0" : "=m"(word));
+  EXPECT_EQ(_mm_getcsr(), 0x1F80u);
+  EXPECT_EQ(word, 0x027F);
+  // By their bits: with denormals-are-zero a comparison takes a subnormal for zero.
+  volatile float tiny = 1.40129846e-45f, half = 0.5f, zero = 0.0f, four = 4.0f;
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(zero + tiny), 1u);  // a subnormal result is delivered
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(tiny * half), 0u);  // 2^-150 ties to even: zero
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(tiny * four), 4u);  // a subnormal operand keeps its value
 }
 
 // ---- In a child process: the console events and the processor faults -------
