@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install clean
+.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test clean
 
 all: build
 
@@ -63,5 +63,16 @@ install: setup
 	cmake --build --preset default -j $(JOBS) --target ulp ulp-plot
 	cmake --install build --prefix "$(PREFIX)"
 
+# The Windows program, cross-compiled: build-windows/ulp.exe.
+windows: setup
+	cmake --preset windows >/dev/null
+	cmake --build --preset windows -j $(JOBS)
+
+# Its tests under wine, with one wine server kept running for the whole run.
+WINE_PREFIX = $(CURDIR)/build-windows/wineprefix
+windows-test: windows
+	cmake/wine-server.sh start $(WINE_PREFIX)
+	ctest --preset windows; status=$$?; cmake/wine-server.sh stop $(WINE_PREFIX); exit $$status
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang
+	rm -rf build build-asan build-bench build-fuzz build-clang build-windows

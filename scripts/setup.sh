@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux                         # setpriv, for the tests that run as an unprivileged user
   librsvg2-bin libxml2-utils libpng-dev  # ulp-plot's tests: rsvg-convert renders, xmllint checks, libpng reads back
+  g++-mingw-w64-x86-64-posix wine64  # the Windows build (make windows) and its tests under wine
+  gcc-12-source googletest           # libbacktrace and GoogleTest sources for the Windows build
 )
 
 missing=()

@@ -1,0 +1,123 @@
+// The frames of the current thread on Windows: the walk unwinds with the
+// image's own unwind tables (RtlLookupFunctionEntry, RtlVirtualUnwind), from
+// a context that RtlCaptureContext takes, or from the faulting instruction
+// when a processor fault is reported (faults.cpp). The module of a program
+// counter comes from GetModuleHandleEx and GetModuleFileNameA; its source
+// levels from the executable's DWARF line information through gcc's
+// libbacktrace (built from the gcc source: cmake/libbacktrace.cmake).
+#include <windows.h>
+
+#include <mutex>
+#include <vector>
+
+#include <backtrace.h>
+
+#include "platform/platform.h"
+#include "platform/windows/handles.h"
+
+namespace platform {
+
+namespace {
+
+// The libbacktrace state, which caches the debug information once read. It
+// reads the executable's own file, named as the system names it.
+backtrace_state* debug_info = nullptr;
+std::once_flag debug_info_once;
+char executable_path[MAX_PATH + 1];
+
+void ignore_error(void*, const char*, int) {}
+
+backtrace_state* lookup_state() {
+  std::call_once(debug_info_once, [] {
+    const DWORD length = GetModuleFileNameA(nullptr, executable_path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return;
+    debug_info = backtrace_create_state(executable_path, 1, ignore_error, nullptr);
+  });
+  return debug_info;
+}
+
+std::string_view base_name(std::string_view path) {
+  const auto slash = path.find_last_of("\\/");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+int collect_level(void* data, std::uintptr_t, const char* file, int line, const char* function) {
+  static_cast<std::vector<SourceLevel>*>(data)->push_back({file, line, function});
+  return 0;
+}
+
+// One step outward: the caller's context from the callee's. False when the
+// unwind tables give no way on.
+bool unwind(CONTEXT& context, bool innermost) {
+  DWORD64 image_base = 0;
+  PRUNTIME_FUNCTION function = RtlLookupFunctionEntry(context.Rip, &image_base, nullptr);
+  if (function == nullptr) {
+    // A leaf routine has no unwind entry: its return address lies on top of
+    // the stack. Only the innermost frame can be one.
+    if (!innermost) return false;
+    MEMORY_BASIC_INFORMATION stack{};
+    if (VirtualQuery(reinterpret_cast<void*>(context.Rsp), &stack, sizeof stack) == 0 || stack.State != MEM_COMMIT)
+      return false;
+    context.Rip = *reinterpret_cast<const DWORD64*>(context.Rsp);
+    context.Rsp += 8;
+    return true;
+  }
+  void* handler_data = nullptr;
+  DWORD64 establisher_frame = 0;
+  RtlVirtualUnwind(UNW_FLAG_NHANDLER, image_base, context.Rip, function, &context, &handler_data,
+                   &establisher_frame, nullptr);
+  return true;
+}
+
+}  // namespace
+
+void prepare_frame_lookup() { lookup_state(); }
+
+bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::string_view module)) {
+  CONTEXT context{};
+  // The first frame's program counter is where it stands (a faulting
+  // instruction), not a return address.
+  bool exact_pc = false;
+  const CONTEXT* const fault = fault_context;
+  if (fault != nullptr && fault_reporting_thread == GetCurrentThreadId()) {
+    context = *fault;
+    exact_pc = true;
+  } else {
+    RtlCaptureContext(&context);
+  }
+  const HMODULE executable = GetModuleHandleA(nullptr);
+  backtrace_state* const state = lookup_state();
+
+  constexpr int frame_limit = 100000;
+  for (int frames = 0; frames < frame_limit; ++frames) {
+    const std::uintptr_t pc = context.Rip;
+    if (pc == 0) return true;  // the return address of the outermost frame
+    const std::uintptr_t lookup_pc = exact_pc ? pc : pc - 1;
+
+    Frame frame;
+    frame.pc = pc;
+    frame.module = "Unknown";
+    HMODULE module = nullptr;
+    char module_path[MAX_PATH + 1];
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCSTR>(lookup_pc), &module)) {
+      const DWORD length = GetModuleFileNameA(module, module_path, MAX_PATH);
+      if (length != 0 && length < MAX_PATH) frame.module = base_name(std::string_view(module_path, length));
+    }
+
+    std::vector<SourceLevel> levels;
+    if (state != nullptr && module == executable && (wants_levels == nullptr || wants_levels(frame.module)))
+      backtrace_pcinfo(state, lookup_pc, collect_level, ignore_error, &levels);
+    frame.levels = levels;
+    if (!visit(frame, data)) return true;
+
+    const DWORD64 stack_before = context.Rsp;
+    if (!unwind(context, frames == 0)) return false;
+    // The stack grows down: a caller's frame lies above its callee's.
+    if (context.Rip != 0 && context.Rsp <= stack_before) return false;
+    exact_pc = false;
+  }
+  return false;
+}
+
+}  // namespace platform

@@ -1,0 +1,549 @@
+// The Windows program end to end under wine, run as a user runs it: answers
+// in a file, on a pipe, or typed at a console (a pseudo-terminal, the only way
+// wine gives a program a console), its two streams and the results file
+// compared byte for byte with the golden files of the Linux build.
+#include <fcntl.h>
+#include <grp.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string golden(const std::string& name) { return read_file(fs::path(ULP_SOURCE_DIR) / "tests/golden" / name); }
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "ulp-windows-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+// The name wine shows for a Linux path: its drive Z: is the root.
+std::string windows_name(const fs::path& path) {
+  std::string name = "Z:" + path.string();
+  for (char& c : name)
+    if (c == '/') c = '\\';
+  return name;
+}
+
+struct Outcome {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status; -1 when it did not end in time
+};
+
+// Waits for the child, killing it after `limit`.
+int finish(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
+struct Launch {
+  fs::path directory;
+  int input = -1;               // the descriptor to become standard input
+  fs::path out, err;            // files for standard output and error
+  std::string prefix = ULP_WINE_PREFIX;
+  std::function<void()> in_child{};
+  bool new_session = false;     // the input is a terminal to become the controlling one
+  std::vector<std::string> program{ULP_WINDOWS_PROGRAM};  // the Windows program and its arguments
+
+  std::vector<const char*> arguments() const {
+    std::vector<const char*> list{ULP_WINE_RUN, prefix.c_str()};
+    for (const std::string& word : program) list.push_back(word.c_str());
+    list.push_back(nullptr);
+    return list;
+  }
+};
+
+pid_t launch(const Launch& how) {
+  const pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (how.new_session) {
+    setsid();
+    ioctl(how.input, TIOCSCTTY, 0);
+  }
+  if (chdir(how.directory.c_str()) != 0) _exit(126);
+  const int out = open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  const int err = open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  dup2(how.input, STDIN_FILENO);
+  dup2(out, STDOUT_FILENO);
+  dup2(err, STDERR_FILENO);
+  if (how.in_child) how.in_child();
+  execv(ULP_WINE_RUN, const_cast<char* const*>(how.arguments().data()));
+  _exit(127);
+}
+
+enum class Input { file, pipe };
+
+Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind = Input::file,
+            const std::string& prefix = ULP_WINE_PREFIX, std::function<void()> in_child = {},
+            std::chrono::seconds limit = 60s) {
+  TempDir streams;
+  Launch how{directory, -1, streams.path() / "out", streams.path() / "err", prefix, std::move(in_child)};
+  int pipe_ends[2] = {-1, -1};
+  if (kind == Input::file) {
+    write_file(streams.path() / "in", input);
+    how.input = open((streams.path() / "in").c_str(), O_RDONLY | O_CLOEXEC);
+  } else {
+    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return {};
+    how.input = pipe_ends[0];
+  }
+  const pid_t pid = launch(how);
+  close(how.input);
+  if (kind == Input::pipe) {
+    signal(SIGPIPE, SIG_IGN);
+    (void)!write(pipe_ends[1], input.data(), input.size());
+    close(pipe_ends[1]);
+  }
+  Outcome run;
+  run.status = finish(pid, limit);
+  run.out = read_file(how.out);
+  run.err = read_file(how.err);
+  return run;
+}
+
+std::string first_line(const std::string& text) { return text.substr(0, text.find('\r')); }
+
+const std::string traceback_header =
+    "Image              PC        Routine            Line        Source             \r\n";
+
+// The rows of the first traceback block of `report`, without their CR LF.
+std::vector<std::string> traceback_rows(const std::string& report) {
+  std::vector<std::string> rows;
+  auto at = report.find(traceback_header);
+  if (at == std::string::npos) return rows;
+  at += traceback_header.size();
+  while (at < report.size()) {
+    const auto end = report.find("\r\n", at);
+    if (end == std::string::npos || end == at) break;
+    rows.push_back(report.substr(at, end - at));
+    at = end + 2;
+  }
+  return rows;
+}
+
+// ---- Dialog: the golden sessions of the Linux build, byte for byte ---------
+
+struct GoldenCase {
+  const char* name;
+  const char* input;
+  const char* results_file;
+};
+
+class DialogGolden : public testing::TestWithParam<GoldenCase> {};
+
+TEST_P(DialogGolden, ConsoleAndResultsFileMatch) {
+  const GoldenCase& c = GetParam();
+  for (const Input kind : {Input::file, Input::pipe}) {
+    TempDir dir;
+    const Outcome run = run_ulp(c.input, dir.path(), kind);
+    const char* how = kind == Input::file ? "from a file" : "from a pipe";
+    EXPECT_EQ(run.status, 0) << how << "\n" << run.err;
+    EXPECT_EQ(run.err, "") << how;
+    EXPECT_EQ(run.out, golden(std::string(c.name) + ".out")) << how;
+    EXPECT_EQ(read_file(dir.path() / c.results_file), golden(std::string(c.name) + ".rez")) << how;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Dialog, DialogGolden,
+    testing::Values(
+        GoldenCase{"worked_example", "4\nt\n1 2 0.5\nn\n", "t-4.rez"},
+        GoldenCase{"kind4_edges",
+                   "4\nedges\n0 0 1\ny\n1.0000001 1.0000001 1\nY\n1e-40 1e-40 1\nyes\n"
+                   "3.4028235e38 3.4028235e38 1\nYes\n-1 -1 1\ny\n0 1 0.1\ny\n2 1 -0.5\ny\n"
+                   "1 2 -1\ny\n0 3e9 1\n\n",
+                   "edges-4.rez"},
+        GoldenCase{"kind8_edges",
+                   "8\ne8\n1 1 1\ny\n0 0 1\ny\n4.9406564584124654e-324 4.9406564584124654e-324 1\ny\n"
+                   "1.0000000000000002 1.0000000000000002 1\nn\n",
+                   "e8-8.rez"},
+        GoldenCase{"kind16_edges", "16\nt\n1 1 1\ny\n0 0 1\ny\n-1 -1 1\ny\n1e-990 1e-990 1\nn\n", "t-16.rez"},
+        GoldenCase{"kind4_overflow_to_infinity", "4\ninf\n1.70141161e+37 3.40282347e+38 1.70141161e+37\nn\n",
+                   "inf-4.rez"},
+        GoldenCase{"invalid_kind_zero_step", "5\nk\n0 0 0\n", "k-4.rez"},
+        GoldenCase{"zero_step_after_range", "4\nz\n1 1 1\ny\n5 6 0\n", "z-4.rez"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Windows line ends in the answers: the carriage return before each line
+// feed is dropped, so the session is the worked example's.
+TEST(DialogInput, AnswersEndedByCarriageReturnAndLineFeed) {
+  TempDir dir;
+  const Outcome run = run_ulp("4\r\nt\r\n1 2 0.5\r\nn\r\n", dir.path(), Input::pipe);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, golden("worked_example.out"));
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"), golden("worked_example.rez"));
+}
+
+// ---- Failures: end of input, the open's failures, the read-only fallbacks ---
+
+// The line of the main program's row in a report, 0 when there is none.
+int main_program_line(const std::string& report) {
+  int line = 0;
+  for (const std::string& row : traceback_rows(report)) {
+    if (row.size() < 68) continue;
+    if (row.substr(0, 17) == "ulp.exe          " && row.substr(37, 17) == "MAIN_ULP         " &&
+        row.substr(68) == "main-ULP-2.cpp")
+      line = std::stoi(row.substr(56, 10));
+  }
+  return line;
+}
+
+std::string source_line(int number) {
+  std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/main-ULP-2.cpp");
+  std::string text;
+  for (int n = 1; n <= number && std::getline(source, text); ++n) {
+  }
+  return text;
+}
+
+TEST(FailuresEndOfInput, AtEachPromptGives24WithTheMainProgramAtItsRead) {
+  const char* inputs[] = {"", "4\n", "4\nt\n", "4\nt\n1 2 0.5\n"};
+  int previous_line = 0;
+  for (const char* input : inputs) {
+    for (const Input kind : {Input::file, Input::pipe}) {
+      TempDir dir;
+      const Outcome run = run_ulp(input, dir.path(), kind);
+      const std::string what = "after \"" + std::string(input) + "\"" + (kind == Input::file ? " from a file" : " from a pipe");
+      EXPECT_EQ(run.status, 24) << what;
+      // wine reports the end of a pipe as the end of the data, not as a failure:
+      // no platform error line comes first.
+      EXPECT_EQ(first_line(run.err), "velmar: severe (24): end-of-file during read, unit -4, file CONIN$") << what;
+      EXPECT_EQ(run.err.find("velmar: severe (24): end-of-file during read, unit -4, file CONIN$\r\r\n"), 0u) << what;
+      ASSERT_NE(run.err.find(traceback_header), std::string::npos) << run.err;
+      EXPECT_EQ(run.err.find("Stack trace terminated abnormally."), std::string::npos) << run.err;
+      for (const std::string& row : traceback_rows(run.err)) {
+        EXPECT_EQ(row.substr(17, 2), "  ") << row;
+        EXPECT_EQ(row.substr(35, 2), "  ") << row;
+      }
+      const int line = main_program_line(run.err);
+      ASSERT_GT(line, 0) << what << "\n" << run.err;
+      EXPECT_NE(source_line(line).find("read"), std::string::npos) << "line " << line << ": " << source_line(line);
+      if (kind == Input::file) {
+        EXPECT_GT(line, previous_line) << "each prompt's read comes later in the dialog";
+        previous_line = line;
+      }
+    }
+  }
+}
+
+TEST(FailuresEndOfInput, TheResultsFileKeepsWhatWasWritten) {
+  TempDir dir;
+  const Outcome run = run_ulp("4\nt\n1 2 0.5\n", dir.path());
+  EXPECT_EQ(run.status, 24);
+  const std::string full = golden("worked_example.rez");
+  // Everything but the closing line of hyphens.
+  const std::string kept = read_file(dir.path() / "t-4.rez");
+  ASSERT_FALSE(kept.empty());
+  EXPECT_EQ(full.substr(0, kept.size()), kept);
+  EXPECT_LT(kept.size(), full.size());
+}
+
+struct OpenCase {
+  const char* base;
+  int number;
+  const char* text;
+};
+
+TEST(FailuresOpen, NotFoundBadNameAndDenied) {
+  const OpenCase cases[] = {
+      {"missing/t", 29, "file not found"},
+      {"t<", 43, "file name specification error"},
+      {"a|b", 43, "file name specification error"},
+      {"d", 9, "permission to access file denied"},  // d-4.rez is a directory
+  };
+  for (const OpenCase& c : cases) {
+    TempDir dir;
+    fs::create_directory(dir.path() / "d-4.rez");
+    const Outcome run = run_ulp("4\n" + std::string(c.base) + "\n", dir.path());
+    EXPECT_EQ(run.status, c.number) << c.base << "\n" << run.err;
+    const std::string name = windows_name(dir.path() / (std::string(c.base) + "-4.rez"));
+    EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
+                                       ", unit 1, file " + name)
+        << c.base;
+    EXPECT_NE(run.err.find(traceback_header), std::string::npos) << c.base;
+  }
+}
+
+// A second instance on the same file while the first has it open: the first
+// shares the file for reading only, so the second falls back to reading and
+// ends with 47 at its first write; the first file stays as the first run
+// writes it.
+TEST(FailuresSharing, SecondInstanceEndsWith47AndLeavesTheFirstsFile) {
+  TempDir dir, streams;
+  int answers[2];
+  ASSERT_EQ(pipe2(answers, O_CLOEXEC), 0);
+  Launch first{dir.path(), answers[0], streams.path() / "out", streams.path() / "err"};
+  const pid_t pid = launch(first);
+  close(answers[0]);
+  signal(SIGPIPE, SIG_IGN);
+  const std::string start = "4\nt\n";
+  ASSERT_EQ(write(answers[1], start.data(), start.size()), static_cast<ssize_t>(start.size()));
+
+  // The first instance has written the header and waits at the range prompt.
+  const std::string header = golden("worked_example.rez").substr(0, 98);
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (read_file(streams.path() / "out").find("xStep") == std::string::npos &&
+         std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(20ms);
+  ASSERT_NE(read_file(streams.path() / "out").find("xStep"), std::string::npos);
+
+  const Outcome second = run_ulp("4\nt\n1 1 1\nn\n", dir.path());
+  EXPECT_EQ(second.status, 47) << second.err;
+  EXPECT_EQ(first_line(second.err),
+            "velmar: severe (47): write to READONLY file, unit 1, file " + windows_name(dir.path() / "t-4.rez"));
+
+  const std::string rest = "1 2 0.5\nn\n";
+  ASSERT_EQ(write(answers[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  close(answers[1]);
+  EXPECT_EQ(finish(pid, 60s), 0) << read_file(streams.path() / "err");
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"), golden("worked_example.rez"));
+}
+
+// A results file the user may not write: the open falls back to reading and
+// the first write ends the run with 47; the old file stays as it was. Run as
+// nobody (root may write any file), in a wine prefix of nobody's own.
+TEST(FailuresReadOnly, FileTheUserMayNotWriteEndsWith47) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to run the case as nobody";
+  const uid_t nobody = 65534;
+  const gid_t nogroup = 65534;
+  const fs::path prefix = std::string(ULP_WINE_PREFIX) + "-nobody";
+  fs::create_directories(prefix);
+  ASSERT_EQ(chown(prefix.c_str(), nobody, nogroup), 0);
+  TempDir dir;
+  const std::string old = "an earlier results file\r\n";
+  write_file(dir.path() / "r-4.rez", old);
+  chmod((dir.path() / "r-4.rez").c_str(), 0444);
+  const auto as_nobody = [prefix, nobody, nogroup] {
+    setenv("HOME", prefix.c_str(), 1);
+    if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(125);
+  };
+  // The first run in a new prefix creates it, and says so on standard error.
+  run_ulp("", dir.path(), Input::file, prefix.string(), as_nobody, 300s);
+  const Outcome run = run_ulp("4\nr\n1 2 0.5\nn\n", dir.path(), Input::file, prefix.string(), as_nobody);
+  EXPECT_EQ(run.status, 47) << run.err;
+  EXPECT_EQ(first_line(run.err),
+            "velmar: severe (47): write to READONLY file, unit 1, file " + windows_name(dir.path() / "r-4.rez"));
+  EXPECT_EQ(read_file(dir.path() / "r-4.rez"), old);
+}
+
+// ---- Console: the key wait and Ctrl-C, typed into a pseudo-terminal --------
+
+// The program with a console: its standard input is a pseudo-terminal, its
+// output streams files (so their bytes are the program's own, not the
+// console's rendering of them).
+class ConsoleSession {
+ public:
+  explicit ConsoleSession(const fs::path& directory, std::vector<std::string> program = {ULP_WINDOWS_PROGRAM}) {
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    // Ctrl-Z is a key of the console here (its end-of-input key), not the
+    // terminal's suspend key: wine leaves the terminal's line discipline on.
+    termios settings{};
+    if (openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) return;
+    if (tcgetattr(terminal_, &settings) == 0) {
+      settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+      tcsetattr(terminal_, TCSANOW, &settings);
+    }
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+    Launch how{directory, terminal_, streams_.path() / "out", streams_.path() / "err"};
+    how.new_session = true;
+    how.program = std::move(program);
+    pid_ = launch(how);
+    // What the console shows is read and dropped, so that it never blocks.
+    drain_ = std::thread([this] {
+      char buffer[4096];
+      while (!stop_) {
+        pollfd watch{master_, POLLIN, 0};
+        if (poll(&watch, 1, 50) <= 0) continue;
+        if (read(master_, buffer, sizeof buffer) <= 0) break;
+      }
+    });
+  }
+  ~ConsoleSession() {
+    if (pid_ > 0 && !ended_) finish(pid_, 1s);
+    stop_ = true;
+    if (drain_.joinable()) drain_.join();
+    if (master_ >= 0) close(master_);
+    if (terminal_ >= 0) close(terminal_);
+  }
+
+  std::string out() const { return read_file(streams_.path() / "out"); }
+  std::string err() const { return read_file(streams_.path() / "err"); }
+
+  bool wait_for_output(const std::string& text, std::chrono::seconds limit = 60s) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (out().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(20ms);
+    }
+    // The console has the line; give it a moment to read the keyboard.
+    std::this_thread::sleep_for(200ms);
+    return true;
+  }
+  // wine starts the console after the program, and keys typed before it runs
+  // are lost. It runs once it has put the terminal into its own mode, with
+  // the terminal's line editing off; the program then shows its first prompt.
+  bool wait_until_ready(std::chrono::seconds limit = 60s) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      termios settings{};
+      if (tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ICANON) == 0) break;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(10ms);
+    }
+    return wait_for_output("Input real kind", limit);
+  }
+  void type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }
+  bool running() const {
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG) == 0;
+  }
+  int end(std::chrono::seconds limit = 30s) {
+    ended_ = true;
+    return finish(pid_, limit);
+  }
+
+ private:
+  TempDir streams_;
+  int master_ = -1;
+  int terminal_ = -1;  // kept open to see the console's mode of it
+  pid_t pid_ = -1;
+  bool ended_ = false;
+  std::atomic<bool> stop_{false};
+  std::thread drain_;
+};
+
+TEST(ConsoleKeyWait, TheRunEndsOnlyWhenAKeyIsPressed) {
+  TempDir dir;
+  ConsoleSession session(dir.path());
+  ASSERT_TRUE(session.wait_until_ready()) << session.out();
+  session.type("4\rt\r1 2 0.5\rn\r");
+  ASSERT_TRUE(session.wait_for_output("Apasa orice tasta")) << session.out();
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_TRUE(session.running()) << "the wait needs a key";
+  session.type("x");
+  EXPECT_EQ(session.end(), 0) << session.err();
+  EXPECT_EQ(session.out(), golden("worked_example.out"));
+  EXPECT_EQ(session.err(), "");
+  EXPECT_EQ(read_file(dir.path() / "t-4.rez"), golden("worked_example.rez"));
+}
+
+// Ctrl-C (the byte 0x03 at the console): error 200 with the traceback of the
+// handler's thread, the units closed, exit status 0; at a prompt and during
+// the key wait.
+TEST(ConsoleCtrlC, AtAPromptAndDuringTheKeyWait) {
+  struct Case {
+    const char* answers;
+    const char* shown;  // what the console shows before the key
+    const char* results;  // the results file after the run
+  };
+  const std::string full = golden("worked_example.rez");
+  const Case cases[] = {
+      {"4\r", "Input file name", nullptr},
+      {"4\rt\r", "xStep", ""},
+      {"4\rt\r1 2 0.5\rn\r", "Apasa orice tasta", "worked"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ConsoleSession session(dir.path());
+    ASSERT_TRUE(session.wait_until_ready()) << session.out();
+    session.type(c.answers);
+    ASSERT_TRUE(session.wait_for_output(c.shown)) << session.out();
+    session.type("\x03");
+    EXPECT_EQ(session.end(), 0) << c.shown << "\n" << session.err();
+    const std::string err = session.err();
+    EXPECT_EQ(err.find("velmar: error (200): program aborting due to control-C event\r\r\n" + traceback_header), 0u)
+        << c.shown << "\n" << err;
+    EXPECT_FALSE(traceback_rows(err).empty()) << err;
+    if (c.results != nullptr) {
+      const std::string kept = read_file(dir.path() / "t-4.rez");
+      if (std::string(c.results) == "worked")
+        EXPECT_EQ(kept, full);
+      else
+        EXPECT_EQ(kept, full.substr(0, kept.size()));
+    }
+  }
+}
+
+// Ctrl-Z and Enter at the start of a line: the end of the console's input.
+TEST(ConsoleEndOfInput, CtrlZAtTheStartOfALineGives24) {
+  TempDir dir;
+  ConsoleSession session(dir.path());
+  ASSERT_TRUE(session.wait_until_ready()) << session.out();
+  session.type("4\rt\r");
+  ASSERT_TRUE(session.wait_for_output("xStep")) << session.out();
+  session.type("\x1a\r");
+  EXPECT_EQ(session.end(), 24) << session.err();
+  EXPECT_EQ(first_line(session.err()), "velmar: severe (24): end-of-file during read, unit -4, file CONIN$");
+  EXPECT_GT(main_program_line(session.err()), 0) << session.err();
+}
+
+// The key test's rules, checked by the Windows platform test at a console:
+// which key events count as a key press, and a wait that takes nothing.
+TEST(ConsoleKeyTest, PressesThatCountAndEventsThatDoNot) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--key-table"});
+  EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
+  EXPECT_EQ(session.out(), "");
+}
+
+}  // namespace

@@ -1,0 +1,456 @@
+// The Windows platform layer under wine: the results file's sharing and its
+// fallbacks, the open's failures, reading and writing the streams, the key
+// test without a console; and, in a child process of this program, the
+// console-event handler for the events wine cannot deliver (Ctrl-Break, the
+// console closed) and the report of processor faults; and, for the end-to-end
+// tests, which run it at a console, the key test's table of key presses.
+#include <windows.h>
+#include <xmmintrin.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "io/statements.h"
+#include "platform/platform.h"
+#include "rt/console_events.h"
+#include "rt/faults.h"
+#include "rt/messages.h"
+#include "rt/startup.h"
+
+namespace {
+
+std::string temp_directory() {
+  char base[MAX_PATH + 1];
+  GetTempPathA(sizeof base, base);
+  char name[MAX_PATH + 1];
+  GetTempFileNameA(base, "ulp", 0, name);
+  DeleteFileA(name);
+  CreateDirectoryA(name, nullptr);
+  return name;
+}
+
+std::string read_whole(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+  std::string text;
+  if (file == INVALID_HANDLE_VALUE) return text;
+  char buffer[4096];
+  DWORD got = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got != 0) text.append(buffer, got);
+  CloseHandle(file);
+  return text;
+}
+
+// ---- The results file ------------------------------------------------------
+
+TEST(ResultsFile, SharedForReadingOnlyWhileOpen) {
+  const std::string name = temp_directory() + "\\t-4.rez";
+  const platform::OpenResult first = platform::open_results_file(name);
+  ASSERT_EQ(first.failure, platform::OpenFailure::none);
+  EXPECT_FALSE(first.read_only);
+  EXPECT_TRUE(platform::is_disk_file(first.handle));
+  EXPECT_EQ(platform::write_all(first.handle, "first\r\n").error, 0);
+
+  // Others may read it, but neither write nor delete it.
+  const HANDLE writer = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_FALSE(DeleteFileA(name.c_str()));
+  EXPECT_EQ(read_whole(name), "first\r\n");
+
+  // A second writer falls back to reading, letting the first one write.
+  const platform::OpenResult second = platform::open_results_file(name);
+  ASSERT_EQ(second.failure, platform::OpenFailure::none);
+  EXPECT_TRUE(second.read_only);
+  EXPECT_NE(platform::write_all(second.handle, "second\r\n").error, 0);
+  EXPECT_EQ(platform::write_all(first.handle, "more\r\n").error, 0);
+  EXPECT_EQ(platform::close(second.handle), 0);
+
+  // The cut after the first record, and the mend of a half-written one.
+  EXPECT_EQ(platform::cut_back(first.handle, 6), 0);
+  EXPECT_EQ(platform::cut_here(first.handle), 0);
+  EXPECT_EQ(platform::close(first.handle), 0);
+  EXPECT_EQ(read_whole(name), "first\r\n");
+
+  // Closed: a writer opens it again for writing, and keeps the content.
+  const platform::OpenResult again = platform::open_results_file(name);
+  ASSERT_EQ(again.failure, platform::OpenFailure::none);
+  EXPECT_FALSE(again.read_only);
+  platform::close(again.handle);
+  EXPECT_EQ(read_whole(name), "first\r\n");
+}
+
+TEST(ResultsFile, FailuresByTheirCondition) {
+  const std::string directory = temp_directory();
+  CreateDirectoryA((directory + "\\d-4.rez").c_str(), nullptr);
+  const struct {
+    std::string name;
+    platform::OpenFailure failure;
+  } cases[] = {
+      {directory + "\\missing\\t-4.rez", platform::OpenFailure::not_found},
+      {directory + "\\t<-4.rez", platform::OpenFailure::bad_name},
+      {directory + "\\a|b-4.rez", platform::OpenFailure::bad_name},
+      {directory + "\\d-4.rez", platform::OpenFailure::access_denied},
+      {std::string("t\0-4.rez", 8), platform::OpenFailure::bad_name},
+  };
+  for (const auto& c : cases) {
+    const platform::OpenResult result = platform::open_results_file(c.name);
+    EXPECT_EQ(result.failure, c.failure) << c.name << " error " << result.error;
+    EXPECT_EQ(result.handle, platform::no_handle) << c.name;
+    EXPECT_FALSE(result.read_only) << c.name;
+  }
+}
+
+TEST(ResultsFile, AbsoluteNameFromTheCurrentDirectory) {
+  char current[MAX_PATH + 1];
+  GetCurrentDirectoryA(sizeof current, current);
+  std::string expected = current;
+  if (expected.back() != '\\') expected += '\\';
+  EXPECT_EQ(platform::absolute_name("t-4.rez"), expected + "t-4.rez");
+  EXPECT_EQ(platform::absolute_name(".\\sub\\..\\t-4.rez"), expected + "t-4.rez");
+}
+
+// ---- The streams -----------------------------------------------------------
+
+TEST(Streams, ThePlatformTextEndsWithItsOwnLineEnd) {
+  for (const platform::ErrorCode code : {2, 5, 109, 0x7654321}) {  // not found, access denied, broken pipe, none
+    const std::string text = platform::describe_error(code);
+    ASSERT_GE(text.size(), 3u) << code;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << code;
+  }
+}
+
+TEST(Streams, APipeIsReadAByteAtATimeAndAFileGivesBackWhatLiesBeyond) {
+  HANDLE read_end = nullptr, write_end = nullptr;
+  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+  const platform::Handle input = reinterpret_cast<platform::Handle>(read_end);
+  EXPECT_EQ(platform::input_kind(input), platform::InputKind::other);
+  EXPECT_FALSE(platform::is_terminal(input));
+  // Bytes unchanged: no carriage return added, Ctrl-Z is data.
+  EXPECT_EQ(platform::write_all(reinterpret_cast<platform::Handle>(write_end), "a\n\x1a\r\n").written, 5u);
+  CloseHandle(write_end);
+  std::string got;
+  char byte = 0;
+  for (;;) {
+    const platform::ReadResult result = platform::read(input, &byte, 1);
+    if (result.count == 0) {
+      // The writer has gone: the end of the stream, as a failure or not.
+      EXPECT_TRUE(result.error == 0 || result.end_of_stream) << result.error;
+      break;
+    }
+    got += byte;
+  }
+  EXPECT_EQ(got, "a\n\x1a\r\n");
+  CloseHandle(read_end);
+
+  const std::string name = temp_directory() + "\\input.txt";
+  const platform::OpenResult file = platform::open_results_file(name);
+  ASSERT_EQ(file.failure, platform::OpenFailure::none);
+  platform::write_all(file.handle, "one\r\ntwo\r\n");
+  LARGE_INTEGER start{};
+  SetFilePointerEx(reinterpret_cast<HANDLE>(file.handle), start, nullptr, FILE_BEGIN);
+  EXPECT_EQ(platform::input_kind(file.handle), platform::InputKind::disk_file);
+  char block[16];
+  EXPECT_EQ(platform::read(file.handle, block, sizeof block).count, 10u);
+  EXPECT_TRUE(platform::seek_back(file.handle, 5));
+  EXPECT_EQ(platform::read(file.handle, block, sizeof block).count, 5u);
+  EXPECT_EQ(std::string(block, 5), "two\r\n");
+  platform::close(file.handle);
+}
+
+// Run by ctest, this program has no console: the key test finds no key and
+// the wait ends at once.
+TEST(KeyWait, WithoutAConsoleTheWaitEndsAtOnce) {
+  if (GetConsoleWindow() != nullptr || CreateFileA("CONIN$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                  nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE)
+    GTEST_SKIP() << "this run has a console";
+  EXPECT_FALSE(platform::key_pending());
+  const DWORD start = GetTickCount();
+  platform::wait_for_key();
+  EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+// ---- Start-up: the floating-point control state ----------------------------
+
+// The only start of the run in this process (the children start their own).
+TEST(StartRun, LoadsTheControlStateWhateverItWasBefore) {
+  // Flush-to-zero, denormals-are-zero, round toward zero, an unmasked
+  // exception; x87 at 64-bit precision rounding up.
+  _mm_setcsr(0x8000 | 0x0040 | 0x6000 | 0x1F00);
+  const unsigned short odd_word = 0x0B7F;
+  asm volatile("fldcw %0" : : "m"(odd_word));
+  rt::start_run();
+  unsigned short word = 0;
+  asm volatile("fnstcw %0" : "=m"(word));
+  EXPECT_EQ(_mm_getcsr(), 0x1F80u);
+  EXPECT_EQ(word, 0x027F);
+  // By their bits: with denormals-are-zero a comparison takes a subnormal for zero.
+  volatile float tiny = 1.40129846e-45f, half = 0.5f, zero = 0.0f, four = 4.0f;
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(zero + tiny), 1u);  // a subnormal result is delivered
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(tiny * half), 0u);  // 2^-150 ties to even: zero
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(tiny * four), 4u);  // a subnormal operand keeps its value
+}
+
+// ---- In a child process: the console events and the processor faults -------
+
+struct ChildRun {
+  std::string err;
+  DWORD status = 0;
+};
+
+// Runs this program again with `arguments`, its standard error in a file.
+ChildRun run_child(const std::string& arguments) {
+  char self[MAX_PATH + 1];
+  GetModuleFileNameA(nullptr, self, sizeof self);
+  const std::string err_name = temp_directory() + "\\err.txt";
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE err = CreateFileA(err_name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                 CREATE_ALWAYS, 0, nullptr);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = err;
+  startup.hStdError = err;
+  std::string command = "\"" + std::string(self) + "\" " + arguments;
+  PROCESS_INFORMATION process{};
+  ChildRun run;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+    CloseHandle(err);
+    run.status = 0xFFFFFFFF;
+    return run;
+  }
+  CloseHandle(err);
+  WaitForSingleObject(process.hProcess, 120000);
+  GetExitCodeProcess(process.hProcess, &run.status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  run.err = read_whole(err_name);
+  return run;
+}
+
+const std::string traceback_header =
+    "Image              PC        Routine            Line        Source             \r\n";
+
+// wine delivers neither Ctrl-Break nor the close of the console: the handler
+// is called as the system would call it, on a thread of its own.
+TEST(ConsoleEvents, BreakAndCloseReportTheirWordAndEndWithTheirNumber) {
+  const struct {
+    int event;
+    const char* word;
+  } cases[] = {{0, "control-C"}, {1, "control-BREAK"}, {2, "window-CLOSE"}};
+  for (const auto& c : cases) {
+    const ChildRun run = run_child("--console-event " + std::to_string(c.event));
+    EXPECT_EQ(run.status, static_cast<DWORD>(c.event)) << run.err;
+    EXPECT_EQ(run.err.find("velmar: error (200): program aborting due to " + std::string(c.word) + " event\r\r\n" +
+                           traceback_header),
+              0u)
+        << run.err;
+    EXPECT_EQ(run.err.find("Stack trace terminated abnormally."), std::string::npos) << run.err;
+  }
+}
+
+TEST(ConsoleEvents, LogOffAndShutDownArePassedOn) {
+  EXPECT_FALSE(rt::console_event_handler(5));
+  EXPECT_FALSE(rt::console_event_handler(6));
+}
+
+TEST(Faults, EachIsReportedWithItsNumberAndATraceback) {
+  const struct {
+    const char* name;
+    unsigned number;
+    const char* text;
+  } cases[] = {
+      {"access", rt::fault_invalid_memory_access, "processor fault - invalid memory access"},
+      {"stack", rt::fault_stack_overflow, "processor fault - stack overflow"},
+      {"divide", rt::fault_arithmetic_trap, "processor fault - arithmetic trap"},
+      {"illegal", rt::fault_illegal_instruction, "processor fault - illegal instruction"},
+  };
+  for (const auto& c : cases) {
+    const ChildRun run = run_child(std::string("--fault ") + c.name);
+    EXPECT_EQ(run.status, c.number) << c.name << "\n" << run.err;
+    EXPECT_EQ(run.err.find("velmar: severe (" + std::to_string(c.number) + "): " + c.text + "\r\r\n" +
+                           traceback_header),
+              0u)
+        << c.name << "\n" << run.err.substr(0, 2000);
+    // The first row is the faulting routine, in this program's module (its
+    // name cut at 17 characters).
+    EXPECT_EQ(run.err.substr(run.err.find(traceback_header) + traceback_header.size(), 17), "windows_platform_")
+        << c.name;
+  }
+}
+
+// ---- The child's parts ------------------------------------------------------
+
+volatile int* volatile nowhere = nullptr;
+volatile int divisor = 0;
+
+__attribute__((noinline)) int recurse(int depth) {
+  if (divisor < 0) return 0;  // never: divisor stays 0, but the compiler cannot know
+  volatile char room[512];
+  room[depth % sizeof room] = static_cast<char>(depth);
+  return recurse(depth + 1) + room[(depth + 1) % sizeof room];
+}
+
+void fault_access() { *nowhere = 1; }
+void fault_stack() { recurse(0); }
+void fault_divide() { divisor = 7 / divisor; }
+void fault_illegal() { __builtin_trap(); }
+
+[[noreturn]] void raise_console_event(int event) {
+  // On a thread of its own, as the system calls it.
+  static int chosen;
+  chosen = event;
+  const HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD {
+    rt::console_event_handler(chosen);
+    return 0;
+  }, nullptr, 0, nullptr);
+  WaitForSingleObject(thread, INFINITE);
+  ExitProcess(99);  // the handler ends the process before this
+}
+
+// At a console (the end-to-end tests run this with a pseudo-terminal, which
+// wine makes a console): the key test on events put into the console's queue.
+// Prints the cases that fail; exit status 0 when none does.
+int key_table_child() {
+  const HANDLE console = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, 0, nullptr);
+  if (console == INVALID_HANDLE_VALUE) {
+    std::printf("no console\n");
+    return 2;
+  }
+  const auto key = [](WORD code, DWORD state, char character, bool down = true) {
+    INPUT_RECORD event{};
+    event.EventType = KEY_EVENT;
+    event.Event.KeyEvent.bKeyDown = down;
+    event.Event.KeyEvent.wRepeatCount = 1;
+    event.Event.KeyEvent.wVirtualKeyCode = code;
+    event.Event.KeyEvent.dwControlKeyState = state;
+    event.Event.KeyEvent.uChar.AsciiChar = character;
+    return event;
+  };
+  INPUT_RECORD mouse{};
+  mouse.EventType = MOUSE_EVENT;
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  INPUT_RECORD size{};
+  size.EventType = WINDOW_BUFFER_SIZE_EVENT;
+  const DWORD shift = SHIFT_PRESSED, ctrl = LEFT_CTRL_PRESSED, alt = LEFT_ALT_PRESSED, enhanced = ENHANCED_KEY;
+  const struct {
+    const char* name;
+    INPUT_RECORD event;
+    bool counts;
+  } cases[] = {
+      {"a letter", key('A', 0, 'a'), true},
+      {"Space", key(VK_SPACE, 0, ' '), true},
+      {"Escape", key(VK_ESCAPE, 0, '\x1b'), true},
+      {"the release of Enter", key(VK_RETURN, 0, '\r', false), false},
+      {"Shift alone", key(VK_SHIFT, shift, 0), false},
+      {"Ctrl alone", key(VK_CONTROL, ctrl, 0), false},
+      {"Alt alone", key(VK_MENU, alt, 0), false},
+      {"Caps Lock", key(VK_CAPITAL, 0, 0), false},
+      {"Num Lock", key(VK_NUMLOCK, enhanced, 0), false},
+      {"Scroll Lock", key(VK_SCROLL, 0, 0), false},
+      {"a mouse event", mouse, false},
+      {"a focus event", focus, false},
+      {"a window size event", size, false},
+      {"F5", key(VK_F5, 0, 0), true},
+      {"Alt+F12", key(VK_F12, alt, 0), true},
+      {"an arrow", key(VK_LEFT, enhanced, 0), true},
+      {"Shift+Delete of the cursor block", key(VK_DELETE, shift | enhanced, 0), true},
+      {"Alt+Page Up of the cursor block", key(VK_PRIOR, alt | enhanced, 0), true},
+      {"Home of the keypad", key(VK_HOME, 0, 0), true},
+      {"Ctrl+Home of the keypad", key(VK_HOME, ctrl, 0), true},
+      {"Ctrl+Shift+End of the keypad", key(VK_END, ctrl | shift, 0), true},
+      {"Shift+Home of the keypad", key(VK_HOME, shift, 0), false},
+      {"Alt+Insert of the keypad", key(VK_INSERT, alt, 0), false},
+      {"Alt+Enter of the keypad", key(VK_RETURN, alt | enhanced, 0), true},
+      {"Ctrl+divide of the keypad", key(VK_DIVIDE, ctrl | enhanced, 0), true},
+      {"Shift+Tab", key(VK_TAB, shift, 0), true},
+      {"Ctrl+Tab", key(VK_TAB, ctrl, 0), true},
+      {"Ctrl+2", key('2', ctrl, 0), true},
+      {"Ctrl+3 without a character", key('3', ctrl, 0), false},
+      {"Alt+A", key('A', alt, 0), true},
+      {"Alt+backslash", key(VK_OEM_5, alt, 0), false},
+      {"the Windows key", key(VK_LWIN, enhanced, 0), false},
+  };
+  int failures = 0;
+  for (const auto& c : cases) {
+    FlushConsoleInputBuffer(console);
+    DWORD written = 0;
+    WriteConsoleInputA(console, &c.event, 1, &written);
+    if (platform::key_pending() != c.counts) {
+      std::printf("%s: %s\n", c.name, c.counts ? "not seen" : "taken for a key press");
+      ++failures;
+    }
+  }
+  // Events that do not count, then a key press: every pending event is looked
+  // at, and the wait ends at once; nothing is taken from the queue.
+  FlushConsoleInputBuffer(console);
+  const INPUT_RECORD queue[] = {key(VK_RETURN, 0, '\r', false), mouse, key(VK_SHIFT, shift, 0), key(VK_F5, 0, 0)};
+  DWORD written = 0;
+  WriteConsoleInputA(console, queue, 4, &written);
+  platform::wait_for_key();
+  DWORD pending = 0;
+  GetNumberOfConsoleInputEvents(console, &pending);
+  if (!platform::key_pending() || pending != 4) {
+    std::printf("the wait took events: %lu left\n", pending);
+    ++failures;
+  }
+  // Only events that do not count: the wait goes on until a key comes.
+  FlushConsoleInputBuffer(console);
+  WriteConsoleInputA(console, queue, 3, &written);
+  static HANDLE input;
+  input = console;
+  const HANDLE typist = CreateThread(nullptr, 0, [](void*) -> DWORD {
+    Sleep(500);
+    INPUT_RECORD event{};
+    event.EventType = KEY_EVENT;
+    event.Event.KeyEvent.bKeyDown = TRUE;
+    event.Event.KeyEvent.wRepeatCount = 1;
+    event.Event.KeyEvent.wVirtualKeyCode = 'X';
+    event.Event.KeyEvent.uChar.AsciiChar = 'x';
+    DWORD done = 0;
+    WriteConsoleInputA(input, &event, 1, &done);
+    return 0;
+  }, nullptr, 0, nullptr);
+  const DWORD start = GetTickCount();
+  platform::wait_for_key();
+  const DWORD waited = GetTickCount() - start;
+  if (waited < 400) {
+    std::printf("the wait ended after %lu ms, before the key\n", waited);
+    ++failures;
+  }
+  WaitForSingleObject(typist, INFINITE);
+  FlushConsoleInputBuffer(console);
+  std::fflush(stdout);
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--key-table") == 0) return key_table_child();
+  if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
+    rt::start_run();
+    raise_console_event(std::atoi(argv[2]));
+  }
+  if (argc == 3 && std::strcmp(argv[1], "--fault") == 0) {
+    rt::start_run();
+    const std::string name = argv[2];
+    rt::run_protected(name == "access" ? fault_access
+                      : name == "stack" ? fault_stack
+                      : name == "divide" ? fault_divide
+                                         : fault_illegal);
+    return 98;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

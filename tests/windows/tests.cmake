@@ -1,0 +1,84 @@
+# The tests of the Windows build, run under wine (the emulator of the
+# top-level list). GoogleTest is built here from the sources that Debian's
+# googletest package installs, with the cross compiler; gmock is not needed.
+#
+# Only the portable tests are built: those that need fork, a pseudo-terminal or
+# POSIX signals stay with the Linux build, which also runs the program end to
+# end under wine (windows_e2e_test, built natively).
+set(ULP_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(${ULP_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+find_path(ULP_TESTDATA_DIR parse-number-fxx
+  PATHS ${PROJECT_SOURCE_DIR}/../shared/testdata ${PROJECT_SOURCE_DIR}/../../shared/testdata
+  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ULP_TESTDATA_DIR)
+  set(ULP_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/../shared/testdata)
+endif()
+
+add_library(ulp_test_support STATIC support/real_oracle.cpp)
+target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
+target_compile_definitions(ulp_test_support PUBLIC
+  ULP_PROGRAM="$<TARGET_FILE:ulp>"
+  ULP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  ULP_TESTDATA_DIR="${ULP_TESTDATA_DIR}")
+
+set(ULP_PORTABLE_TESTS
+  binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test
+  decimal_to_binary_test real_rounding_test decimal_corpus_test)
+
+# ulp_windows_test(name source [gtest filter])
+function(ulp_windows_test name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ulp_test_support GTest::gtest_main)
+  add_dependencies(${name} ulp)
+  set(filter "*")
+  if(ARGC GREATER 2)
+    set(filter "${ARGV2}")
+  endif()
+  # Listed when ctest runs, under the wine server that the make target keeps
+  # running, rather than at build time.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
+                       PROPERTIES TIMEOUT 600)
+endfunction()
+
+foreach(test_name ${ULP_PORTABLE_TESTS})
+  ulp_windows_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
+endforeach()
+# mingw's strtoflt128, the binary128 oracle, is wrong for some inputs near
+# 1e-4941, which the random digits of this one case reach: the Linux build
+# checks the binary128 conversion over the whole range.
+ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
+                 "-Exactness/2.RandomDigitsOverTheWholeRange")
+# GoogleTest's regular expressions on Windows have no bracket expressions,
+# which the fault case's pattern uses: the faults are checked by the platform
+# test below.
+ulp_windows_test(runtime_traceback_test ${CMAKE_CURRENT_SOURCE_DIR}/runtime_traceback_test.cpp
+                 "-Faults.EachFaultIsASevereDiagnosticNamingIt")
+# The Windows platform layer itself (a main of its own: it is also the child
+# process of its tests of console events and faults).
+ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
+
+# The program end to end under wine, driven by a native test program (a
+# project of its own, built with the host's compiler).
+include(ExternalProject)
+set(ULP_E2E_DIR ${CMAKE_BINARY_DIR}/windows-e2e)
+ExternalProject_Add(windows_e2e_driver
+  SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/e2e
+  BINARY_DIR ${ULP_E2E_DIR}
+  CMAKE_ARGS -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+             -DULP_WINE_RUN=${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+             -DULP_WINE_SERVER=${PROJECT_SOURCE_DIR}/cmake/wine-server.sh
+             -DULP_WINE_PREFIX=${PROJECT_BINARY_DIR}/wineprefix
+             -DULP_WINDOWS_PROGRAM=$<TARGET_FILE:ulp>
+             -DULP_WINDOWS_PLATFORM_TEST=$<TARGET_FILE:windows_platform_test>
+             -DULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON)
+add_dependencies(windows_e2e_driver ulp windows_platform_test)
+foreach(suite Dialog Failures Console)
+  add_test(NAME windows_e2e.${suite} COMMAND ${ULP_E2E_DIR}/windows_e2e_test --gtest_filter=${suite}*)
+  set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600)
+endforeach()
