@@ -6,13 +6,23 @@
 #include <sstream>
 #include <system_error>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace test {
 
 namespace {
 
 std::filesystem::path own_executable() {
+#ifdef _WIN32
+  char path[32768];
+  const DWORD length = GetModuleFileNameA(nullptr, path, sizeof path);
+  return std::filesystem::path(std::string(path, length));
+#else
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error);
+#endif
 }
 
 std::string from_environment(const char* name) {
@@ -20,13 +30,19 @@ std::string from_environment(const char* name) {
   return value != nullptr ? value : "";
 }
 
+#ifdef _WIN32
+constexpr const char* program_suffix = ".exe";
+#else
+constexpr const char* program_suffix = "";
+#endif
+
 }  // namespace
 
 const char* program() {
   static const std::string path = [] {
     std::string found = from_environment("ULP_PROGRAM");
     // A test program lies in <build>/tests/, the program in <build>/.
-    if (found.empty()) found = (own_executable().parent_path().parent_path() / "ulp").string();
+    if (found.empty()) found = (own_executable().parent_path().parent_path() / (std::string("ulp") + program_suffix)).string();
     return found;
   }();
   return path.c_str();
@@ -35,7 +51,7 @@ const char* program() {
 const char* plot_program() {
   static const std::string path = [] {
     std::string found = from_environment("ULP_PLOT_PROGRAM");
-    if (found.empty()) found = (own_executable().parent_path().parent_path() / "plot" / "ulp-plot").string();
+    if (found.empty()) found = (own_executable().parent_path().parent_path() / "plot" / (std::string("ulp-plot") + program_suffix)).string();
     return found;
   }();
   return path.c_str();

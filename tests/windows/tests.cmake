@@ -10,20 +10,9 @@ set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 add_subdirectory(${ULP_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
-find_path(ULP_TESTDATA_DIR parse-number-fxx
-  PATHS ${PROJECT_SOURCE_DIR}/../shared/testdata ${PROJECT_SOURCE_DIR}/../../shared/testdata
-  NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
-if(NOT ULP_TESTDATA_DIR)
-  set(ULP_TESTDATA_DIR ${PROJECT_SOURCE_DIR}/../shared/testdata)
-endif()
-
-add_library(ulp_test_support STATIC support/real_oracle.cpp)
+add_library(ulp_test_support STATIC support/real_oracle.cpp support/paths.cpp)
 target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
-target_compile_definitions(ulp_test_support PUBLIC
-  ULP_PROGRAM="$<TARGET_FILE:ulp>"
-  ULP_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-  ULP_TESTDATA_DIR="${ULP_TESTDATA_DIR}")
 
 set(ULP_PORTABLE_TESTS
   binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test
@@ -41,7 +30,7 @@ function(ulp_windows_test name source)
   # Listed when ctest runs, under the wine server that the make target keeps
   # running, rather than at build time.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
-                       PROPERTIES TIMEOUT 600)
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
 foreach(test_name ${ULP_PORTABLE_TESTS})

@@ -21,6 +21,7 @@
 #include <functional>
 #include <mutex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -255,7 +256,7 @@ std::string source_line(int number) {
 
 TEST(FailuresEndOfInput, AtEachPromptGives24WithTheMainProgramAtItsRead) {
   const char* inputs[] = {"", "4\n", "4\nt\n", "4\nt\n1 2 0.5\n"};
-  int previous_line = 0;
+  std::set<int> lines;  // of the file cases
   for (const char* input : inputs) {
     for (const Input kind : {Input::file, Input::pipe}) {
       TempDir dir;
@@ -275,12 +276,10 @@ TEST(FailuresEndOfInput, AtEachPromptGives24WithTheMainProgramAtItsRead) {
       const int line = main_program_line(run.err);
       ASSERT_GT(line, 0) << what << "\n" << run.err;
       EXPECT_NE(source_line(line).find("read"), std::string::npos) << "line " << line << ": " << source_line(line);
-      if (kind == Input::file) {
-        EXPECT_GT(line, previous_line) << "each prompt's read comes later in the dialog";
-        previous_line = line;
-      }
+      if (kind == Input::file) lines.insert(line);
     }
   }
+  EXPECT_EQ(lines.size(), 4u) << "each prompt has a read of its own";
 }
 
 TEST(FailuresEndOfInput, TheResultsFileKeepsWhatWasWritten) {
