@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/golden_sessions.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -181,16 +183,12 @@ std::vector<std::string> traceback_rows(const std::string& report) {
 
 // ---- Dialog: the golden sessions of the Linux build, byte for byte ---------
 
-struct GoldenCase {
-  const char* name;
-  const char* input;
-  const char* results_file;
-};
+using test::GoldenSession;
 
-class DialogGolden : public testing::TestWithParam<GoldenCase> {};
+class DialogGolden : public testing::TestWithParam<GoldenSession> {};
 
 TEST_P(DialogGolden, ConsoleAndResultsFileMatch) {
-  const GoldenCase& c = GetParam();
+  const GoldenSession& c = GetParam();
   for (const Input kind : {Input::file, Input::pipe}) {
     TempDir dir;
     const Outcome run = run_ulp(c.input, dir.path(), kind);
@@ -202,25 +200,8 @@ TEST_P(DialogGolden, ConsoleAndResultsFileMatch) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Dialog, DialogGolden,
-    testing::Values(
-        GoldenCase{"worked_example", "4\nt\n1 2 0.5\nn\n", "t-4.rez"},
-        GoldenCase{"kind4_edges",
-                   "4\nedges\n0 0 1\ny\n1.0000001 1.0000001 1\nY\n1e-40 1e-40 1\nyes\n"
-                   "3.4028235e38 3.4028235e38 1\nYes\n-1 -1 1\ny\n0 1 0.1\ny\n2 1 -0.5\ny\n"
-                   "1 2 -1\ny\n0 3e9 1\n\n",
-                   "edges-4.rez"},
-        GoldenCase{"kind8_edges",
-                   "8\ne8\n1 1 1\ny\n0 0 1\ny\n4.9406564584124654e-324 4.9406564584124654e-324 1\ny\n"
-                   "1.0000000000000002 1.0000000000000002 1\nn\n",
-                   "e8-8.rez"},
-        GoldenCase{"kind16_edges", "16\nt\n1 1 1\ny\n0 0 1\ny\n-1 -1 1\ny\n1e-990 1e-990 1\nn\n", "t-16.rez"},
-        GoldenCase{"kind4_overflow_to_infinity", "4\ninf\n1.70141161e+37 3.40282347e+38 1.70141161e+37\nn\n",
-                   "inf-4.rez"},
-        GoldenCase{"invalid_kind_zero_step", "5\nk\n0 0 0\n", "k-4.rez"},
-        GoldenCase{"zero_step_after_range", "4\nz\n1 1 1\ny\n5 6 0\n", "z-4.rez"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Dialog, DialogGolden, testing::ValuesIn(test::golden_sessions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Windows line ends in the answers: the carriage return before each line
 // feed is dropped, so the session is the worked example's.
