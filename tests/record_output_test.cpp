@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/report_lines.h"
 #include "io/statements.h"
 #include "io/unit.h"
 #include "rt/diagnostics.h"
@@ -235,8 +236,9 @@ TEST_F(RecordFile, TruncationPendingCutsAnEarlierFileAfterTheFirstRecord) {
 
 // Failures: each ends a real process with its diagnostic and exit status.
 
-std::string severe(int number, const std::string& text, const std::string& unit) {
-  return "velmar: severe (" + std::to_string(number) + "): " + text + ", unit " + unit + "\r\r\n";
+// The diagnostic line with its CR CR LF.
+std::string severe(int number, const std::string& text, int unit, const std::string& file) {
+  return test::severe_line(number, text, unit, file) + "\r\r\n";
 }
 
 // The first line of standard error (the traceback block may follow it).
@@ -289,7 +291,7 @@ TEST(StatementFailures, EndTheRunWithTheirNumber) {
     });
     close(fd);
     EXPECT_EQ(run.exit_status, c.status) << c.name;
-    EXPECT_EQ(first_line(run.err), severe(c.status, c.text, "1, file " + path)) << c.name;
+    EXPECT_EQ(first_line(run.err), severe(c.status, c.text, 1, path)) << c.name;
     EXPECT_EQ(read_file(path), c.file) << c.name;
     unlink(pattern);
   }
@@ -313,7 +315,7 @@ TEST(StatementFailures, InternalWriteOverflowAndSecondRecord) {
       io::write_internal(variable, format(c.format), 16);
     });
     EXPECT_EQ(run.exit_status, c.status) << c.format;
-    EXPECT_EQ(first_line(run.err), severe(c.status, c.text, "0, file internal file"))
+    EXPECT_EQ(first_line(run.err), severe(c.status, c.text, 0, "internal file"))
         << c.format;
   }
 }
@@ -328,7 +330,7 @@ TEST(UnitFailures, WritesTheSystemRefuses) {
   EXPECT_EQ(run.out, "prompt");
   EXPECT_EQ(run.exit_status, 38);
   EXPECT_EQ(first_two_lines(run.err),
-            "velmar: Bad file descriptor\r\n" + severe(38, "error during write", "-1, file CONOUT$"));
+            "velmar: Bad file descriptor\r\n" + severe(38, "error during write", -1, "CONOUT$"));
 
   // A full device.
   run = test::run_in_child([] {
@@ -337,7 +339,7 @@ TEST(UnitFailures, WritesTheSystemRefuses) {
   });
   EXPECT_EQ(run.exit_status, 38);
   EXPECT_EQ(first_two_lines(run.err),
-            "velmar: No space left on device\r\n" + severe(38, "error during write", "1, file /dev/full"));
+            "velmar: No space left on device\r\n" + severe(38, "error during write", 1, "/dev/full"));
 }
 
 std::atomic<int> interruptions{0};
@@ -379,7 +381,7 @@ TEST(UnitFailures, AFileNeverEndsInHalfARecord) {
   EXPECT_EQ(read_file(path), " 12345\r\n");
   EXPECT_EQ(run.exit_status, 38);
   EXPECT_EQ(first_two_lines(run.err),
-            "velmar: File too large\r\n" + severe(38, "error during write", "1, file " + path));
+            "velmar: File too large\r\n" + severe(38, "error during write", 1, path));
   unlink(pattern);
 }
 
@@ -397,7 +399,7 @@ TEST(UnitFailures, ReadOnlyUnitFailsBeforeWritingAnything) {
   close(fd);
   EXPECT_EQ(run.exit_status, 47);
   EXPECT_EQ(first_line(run.err),
-            severe(47, "write to READONLY file", "1, file " + path));
+            severe(47, "write to READONLY file", 1, path));
   EXPECT_EQ(read_file(path), "old\r\n");
   unlink(pattern);
 }
@@ -414,7 +416,7 @@ TEST(UnitFailures, CloseFailureIs28WithoutPlatformLineOrTraceback) {
   });
   close(fd);
   EXPECT_EQ(run.exit_status, 28);
-  EXPECT_EQ(run.err, severe(28, "CLOSE error", "1, file " + path));
+  EXPECT_EQ(run.err, severe(28, "CLOSE error", 1, path));
   EXPECT_EQ(read_file(path), "open");
   unlink(pattern);
 }

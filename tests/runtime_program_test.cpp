@@ -26,6 +26,7 @@
 #include "support/run_program.h"
 #include "support/paths.h"
 #include "support/terminal_window.h"
+#include "support/report_lines.h"
 
 namespace {
 
@@ -33,9 +34,7 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 const std::string range_prompt = " Input xStart, xEnd (0=stop), xStep: ";
-// The error stream writes every line feed as CR LF.
-const std::string traceback_header =
-    "Image              PC        Routine            Line        Source             \r\n";
+const std::string traceback_header = test::traceback_header();
 
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -190,8 +189,7 @@ TEST(ResultsFile, OpenFailuresNameTheFileAndEndTheRun) {
         "4\n" + c.base + "\n", {.directory = dir.path(), .in_child = c.unprivileged ? become_nobody : nullptr},
         c.unprivileged ? program_for_nobody() : test::program());
     EXPECT_EQ(run.exit_status, c.number);
-    EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
-                                       ", unit 1, file " + c.file);
+    EXPECT_EQ(first_line(run.err), test::severe_line(c.number, c.text, 1, c.file));
     EXPECT_NE(run.err.find(traceback_header), std::string::npos);
   }
   EXPECT_TRUE(fs::is_empty(dir.path()));

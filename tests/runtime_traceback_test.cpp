@@ -13,11 +13,12 @@
 #include "rt/messages.h"
 #include "rt/startup.h"
 #include "rt/traceback.h"
+#include "support/report_lines.h"
 
 namespace {
 
-const std::string header =
-    "Image              PC        Routine            Line        Source             \n";
+// The block as the runtime builds it, before the error stream's CR LF.
+const std::string header = std::string(test::traceback_header_line) + "\n";
 
 // A frame of the runtime or of the system: module (17), PC (16 uppercase hex
 // digits), "Unknown" in the routine (17), line (10) and source columns.

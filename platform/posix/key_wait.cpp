@@ -97,19 +97,19 @@ bool key_pending() {
 void wait_for_key() {
   const int fd = terminal();
   if (fd < 0 || !enter_wait(fd)) return;
-  // Sleep in the terminal until input is there. While the process runs in
-  // the background the terminal is looked at again now and then: a shell's
-  // fg does not always tell the process that it has the terminal back.
+  // Sleep in the terminal until input is there. The wait's mode is looked
+  // at again now and then (a few times a second, no busy loop): a stop by
+  // job control may have given the settings back while this thread slept,
+  // and a shell's fg does not always tell the process that it has the
+  // terminal back.
   bool hung_up = false;
   while (!bytes_pending(fd)) {
-    int timeout = -1;
     {
       std::lock_guard guard(settings_lock);
       apply_wait_mode(fd);
-      if (!wait_mode_on) timeout = 200;
     }
     pollfd watch{fd, POLLIN, 0};
-    const int ready = ::poll(&watch, 1, timeout);
+    const int ready = ::poll(&watch, 1, 200);
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
     if (ready > 0 && ((watch.revents & POLLHUP) != 0 || posix::terminal_hung_up(fd))) hung_up = true;
     // Input, or an error of the terminal: no key can come any more.

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include "support/golden_sessions.h"
+#include "support/report_lines.h"
 
 namespace {
 
@@ -163,8 +164,7 @@ Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind 
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\r')); }
 
-const std::string traceback_header =
-    "Image              PC        Routine            Line        Source             \r\n";
+const std::string traceback_header = test::traceback_header();
 
 // The rows of the first traceback block of `report`, without their CR LF.
 std::vector<std::string> traceback_rows(const std::string& report) {
@@ -294,8 +294,7 @@ TEST(FailuresOpen, NotFoundBadNameAndDenied) {
     const Outcome run = run_ulp("4\n" + std::string(c.base) + "\n", dir.path());
     EXPECT_EQ(run.status, c.number) << c.base << "\n" << run.err;
     const std::string name = windows_name(dir.path() / (std::string(c.base) + "-4.rez"));
-    EXPECT_EQ(first_line(run.err), "velmar: severe (" + std::to_string(c.number) + "): " + c.text +
-                                       ", unit 1, file " + name)
+    EXPECT_EQ(first_line(run.err), test::severe_line(c.number, c.text, 1, name))
         << c.base;
     EXPECT_NE(run.err.find(traceback_header), std::string::npos) << c.base;
   }
