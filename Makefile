@@ -64,7 +64,8 @@ install: setup
 	cmake --install build --prefix "$(PREFIX)"
 
 # The Windows program, cross-compiled: build-windows/ulp.exe.
-windows: setup
+windows:
+	@scripts/setup.sh windows
 	cmake --preset windows >/dev/null
 	cmake --build --preset windows -j $(JOBS)
 

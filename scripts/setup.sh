@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what a fresh machine lacks to build, run and test the program.
-# As root it installs the missing Debian packages; otherwise it prints the
-# apt-get line that would install them and fails.
+# Installs what a fresh machine lacks to build, run and test the program;
+# `scripts/setup.sh windows` also what the Windows build and its tests under
+# wine need. As root it installs the missing Debian packages; otherwise it
+# prints the apt-get line that would install them and fails.
 set -euo pipefail
 
 packages=(
@@ -10,9 +11,13 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux                         # setpriv, for the tests that run as an unprivileged user
   librsvg2-bin libxml2-utils libpng-dev  # ulp-plot's tests: rsvg-convert renders, xmllint checks, libpng reads back
-  g++-mingw-w64-x86-64-posix wine64  # the Windows build (make windows) and its tests under wine
-  gcc-12-source googletest           # libbacktrace and GoogleTest sources for the Windows build
 )
+if [ "${1:-}" = windows ]; then
+  packages+=(
+    g++-mingw-w64-x86-64-posix wine64  # the Windows build (make windows) and its tests under wine
+    gcc-12-source googletest           # libbacktrace and GoogleTest sources for the Windows build
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
