@@ -95,7 +95,11 @@ enum class InputKind {
   terminal,   // a block: a terminal in line mode delivers at most one line
   other,      // pipes and devices: one byte at a time
 };
-InputKind input_kind(Handle handle);
+inline InputKind input_kind(Handle handle) {
+  if (is_disk_file(handle)) return InputKind::disk_file;
+  if (is_terminal(handle)) return InputKind::terminal;
+  return InputKind::other;
+}
 
 struct ReadResult {
   std::size_t count = 0;        // 0 with no error: the end of the input

@@ -45,6 +45,25 @@ void ASSIGN(std::span<char> variable, std::initializer_list<std::string_view> pa
   std::fill(variable.begin() + static_cast<std::ptrdiff_t>(at), variable.end(), ' ');
 }
 
+// The dialog's formats, parsed once.
+struct DialogFormats {
+  format::FormatProgram prompt = format::FormatProgram::parse("(a\\)");
+  format::FormatProgram prompt_after_blank_line = format::FormatProgram::parse("(/a\\)");
+  format::FormatProgram name_prompt = format::FormatProgram::parse("(a, \\)");
+  format::FormatProgram text = format::FormatProgram::parse("(a)");
+  format::FormatProgram one_character = format::FormatProgram::parse("(a1)");
+  format::FormatProgram one_digit = format::FormatProgram::parse("(I1)");
+  format::FormatProgram two_digits = format::FormatProgram::parse("(I2)");
+  format::FormatProgram closing_line = format::FormatProgram::parse("(<n>('-'))");
+  format::FormatProgram file_message = format::FormatProgram::parse("(/, a, a)");
+  format::FormatProgram key_message = format::FormatProgram::parse("(/,a)");
+};
+
+const DialogFormats& FORMATS() {
+  static const DialogFormats formats;
+  return formats;
+}
+
 // The stop looks at the step, the third value (+0 and -0 alike, never a NaN).
 bool IS_ZERO_STEP(const float (&range)[3]) { return range[2] == 0.0f; }
 bool IS_ZERO_STEP(const double (&range)[3]) { return range[2] == 0.0; }
@@ -59,18 +78,16 @@ void PRINT_ULP(const quad::Binary128 (&range)[3]) { PRINT_ULP16(range); }
 // traceback shows MAIN_ULP with the line of the statement at work.
 template <class Real>
 [[gnu::always_inline]] inline std::int32_t RANGES() {
-  static const auto prompt = format::FormatProgram::parse("(a\\)");
-  static const auto prompt_after_blank_line = format::FormatProgram::parse("(/a\\)");
-  static const auto one_character = format::FormatProgram::parse("(a1)");
+  const DialogFormats& f = FORMATS();
   Real (&range)[3] = RANGE<Real>;
   char ANSWER[1];
   do {
-    io::WriteStatement(io::console_output_unit, prompt) << " Input xStart, xEnd (0=stop), xStep: ";
+    io::WriteStatement(io::console_output_unit, f.prompt) << " Input xStart, xEnd (0=stop), xStep: ";
     io::read_list(io::console_input_unit, {&range[0], &range[1], &range[2]});
     if (IS_ZERO_STEP(range)) rt::stop_run();
     PRINT_ULP(range);
-    io::WriteStatement(io::console_output_unit, prompt_after_blank_line) << " Another Range? (Y,y / char):";
-    io::read_formatted(io::console_input_unit, one_character, ANSWER);
+    io::WriteStatement(io::console_output_unit, f.prompt_after_blank_line) << " Another Range? (Y,y / char):";
+    io::read_formatted(io::console_input_unit, f.one_character, ANSWER);
   } while (ANSWER[0] == 'Y' || ANSWER[0] == 'y');
   return KIND_DESCRIPTION<Real>::DASH_COUNT;
 }
@@ -78,21 +95,14 @@ template <class Real>
 }  // namespace
 
 void MAIN_ULP() {
-  static const auto prompt = format::FormatProgram::parse("(a\\)");
-  static const auto name_prompt = format::FormatProgram::parse("(a, \\)");
-  static const auto text = format::FormatProgram::parse("(a)");
-  static const auto one_digit = format::FormatProgram::parse("(I1)");
-  static const auto two_digits = format::FormatProgram::parse("(I2)");
-  static const auto closing_line = format::FormatProgram::parse("(<n>('-'))");
-  static const auto file_message = format::FormatProgram::parse("(/, a, a)");
-  static const auto key_message = format::FormatProgram::parse("(/,a)");
+  const DialogFormats& f = FORMATS();
 
   FILL_COMPARISON_LABELS();
 
   // The kind. An answer that gives no value (a slash alone) leaves 0, which
   // becomes the default kind like any other invalid answer.
   std::int32_t KIND = 0;
-  io::WriteStatement(io::console_output_unit, prompt) << " Input real kind (4;8;16): ";
+  io::WriteStatement(io::console_output_unit, f.prompt) << " Input real kind (4;8;16): ";
   io::read_list(io::console_input_unit, {&KIND});
   if (KIND != 4 && KIND != 8 && KIND != 16) {
     KIND = 4;
@@ -101,18 +111,18 @@ void MAIN_ULP() {
 
   char BASE_NAME[NAME_LENGTH];
   std::memset(BASE_NAME, ' ', sizeof BASE_NAME);
-  io::WriteStatement(io::console_output_unit, name_prompt) << "Input file name (NO extension): ";
-  io::read_formatted(io::console_input_unit, text, BASE_NAME);
+  io::WriteStatement(io::console_output_unit, f.name_prompt) << "Input file name (NO extension): ";
+  io::read_formatted(io::console_input_unit, f.text, BASE_NAME);
 
   char KIND_TEXT[2];
   const std::span<char> kind_text(KIND_TEXT, KIND == 16 ? 2 : 1);
-  io::write_internal(kind_text, KIND == 16 ? two_digits : one_digit, KIND);
+  io::write_internal(kind_text, KIND == 16 ? f.two_digits : f.one_digit, KIND);
 
   char FILE_NAME[NAME_LENGTH];
   ASSIGN(FILE_NAME, {TRIMMED(BASE_NAME), "-", std::string_view(kind_text.data(), kind_text.size()), ".rez"});
   io::open_unit(RESULTS_UNIT, std::string_view(FILE_NAME, sizeof FILE_NAME), "unknown");
 
-  io::WriteStatement(RESULTS_UNIT, text) << " Format: x =s*2^E*Semnificand";
+  io::WriteStatement(RESULTS_UNIT, f.text) << " Format: x =s*2^E*Semnificand";
   io::write_list(RESULTS_UNIT, {});
   io::write_list(RESULTS_UNIT, {"ULP =2^(E+1-P)"});
   io::write_list(RESULTS_UNIT, {"x1 =x +ULP(x)"});
@@ -122,9 +132,9 @@ void MAIN_ULP() {
                                  : KIND == KIND_DESCRIPTION<quad::Binary128>::KIND ? RANGES<quad::Binary128>()
                                                                                    : RANGES<float>();
 
-  io::WriteStatement(RESULTS_UNIT, closing_line, {[&DASH_COUNT] { return DASH_COUNT; }}).end();
-  io::WriteStatement(io::console_output_unit, file_message) << "Fisier de rezultate: " << TRIMMED(FILE_NAME);
-  io::WriteStatement(io::console_output_unit, key_message) << "Apasa orice tasta";
+  io::WriteStatement(RESULTS_UNIT, f.closing_line, {[&DASH_COUNT] { return DASH_COUNT; }}).end();
+  io::WriteStatement(io::console_output_unit, f.file_message) << "Fisier de rezultate: " << TRIMMED(FILE_NAME);
+  io::WriteStatement(io::console_output_unit, f.key_message) << "Apasa orice tasta";
 
   // The key that ends the wait is left on the terminal for its next reader.
   while (!KEY_FLAG) {

@@ -91,12 +91,6 @@ ErrorCode close(Handle handle) {
   return 0;
 }
 
-InputKind input_kind(Handle handle) {
-  if (is_disk_file(handle)) return InputKind::disk_file;
-  if (is_terminal(handle)) return InputKind::terminal;
-  return InputKind::other;
-}
-
 ReadResult read(Handle handle, char* buffer, std::size_t room) {
   for (;;) {
     const ssize_t got = ::read(fd_of(handle), buffer, room);

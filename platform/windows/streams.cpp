@@ -68,12 +68,6 @@ ErrorCode close(Handle handle) {
   return 0;
 }
 
-InputKind input_kind(Handle handle) {
-  if (is_disk_file(handle)) return InputKind::disk_file;
-  if (is_terminal(handle)) return InputKind::terminal;
-  return InputKind::other;
-}
-
 // An interrupted read is not retried here: the interrupt key ends the run.
 ReadResult read(Handle handle, char* buffer, std::size_t room) {
   const DWORD wanted = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
