@@ -8,8 +8,8 @@
 //   SIGTERM  a request to end            event 6 (as a shut-down): the handler
 //            closes the units and passes it on; the process then ends as
 //            SIGTERM's default action ends it, silently (status 143 in a shell)
-//   SIGTSTP  Ctrl-Z: the terminal gets the key wait's found settings back,
-//            then the process stops as SIGTSTP's default action stops it
+//   SIGTSTP  Ctrl-Z: the terminal gets the key wait's found settings back
+//            and the process stops as SIGTSTP's default action stops it
 //   SIGCONT  the key wait's own mode comes back
 //
 // SIGTERM and SIGTSTP that the process inherits ignored stay ignored.
@@ -60,6 +60,28 @@ void take_default_action(int signal_number) {
   pthread_sigmask(SIG_BLOCK, &one, nullptr);
 }
 
+// Ctrl-Z: the process stops, and the terminal gets the key wait's found
+// settings back first. The shell may take the terminal back and resume the
+// job (fg) as soon as another process of the job has stopped, before this
+// one has: so the stop is made pending before the settings are given back,
+// and a SIGCONT sent after that discards the pending stop (the system
+// discards pending stop signals when SIGCONT is sent) instead of being spent
+// on a process that would then stay stopped. A SIGCONT pending already means
+// the job was resumed before the stop could begin.
+void stop_for_job_control() {
+  sigset_t pending;
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1) return;  // sigwait takes it next
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, SIGTSTP);
+  raise(SIGTSTP);  // pending on this thread, which blocks it
+  posix::suspend_wait_mode();
+  pthread_sigmask(SIG_UNBLOCK, &one, nullptr);  // stops here until SIGCONT (an orphaned group does not stop)
+  pthread_sigmask(SIG_BLOCK, &one, nullptr);
+  posix::resume_wait_mode();
+}
+
 void* take_signals(void*) {
   // The settings go back even when the shell has already taken the terminal
   // from a stopped job (a change from the background is allowed while
@@ -89,9 +111,7 @@ void* take_signals(void*) {
         }
         break;
       case SIGTSTP:
-        posix::suspend_wait_mode();
-        take_default_action(SIGTSTP);  // stops here until SIGCONT (an orphaned group does not stop)
-        posix::resume_wait_mode();
+        stop_for_job_control();
         break;
       case SIGCONT:
         posix::resume_wait_mode();

@@ -32,13 +32,16 @@ int terminal() {
 
 // The settings the wait found and the wait's own; whether the wait is on
 // (`waiting`) and whether its mode is in force now (`wait_mode_on`).
-// `run_ending` keeps a wait that starts late, or a resumed process, from
-// switching the mode after the end of the run has given the terminal back.
+// `stopping` holds from the moment job control stops the process until it
+// runs again: the terminal is the shell's meanwhile. `run_ending` keeps a
+// wait that starts late, or a resumed process, from switching the mode after
+// the end of the run has given the terminal back.
 std::mutex settings_lock;
 termios found_settings{};
 termios wait_settings{};
 bool waiting = false;
 bool wait_mode_on = false;
+bool stopping = false;
 bool run_ending = false;
 
 bool bytes_pending(int fd) {
@@ -50,9 +53,14 @@ bool bytes_pending(int fd) {
 // the settings (from the background, the change would stop it).
 bool in_foreground(int fd) { return ::tcgetpgrp(fd) == ::getpgrp(); }
 
+// Caller holds settings_lock. Whether the terminal's keys are the wait's:
+// not while the process stops or runs in the background (they are typed for
+// the shell, or for the job in the foreground).
+bool keys_are_ours(int fd) { return !stopping && in_foreground(fd); }
+
 // Caller holds settings_lock. TCSANOW keeps what was typed already.
 void apply_wait_mode(int fd) {
-  if (!waiting || wait_mode_on || run_ending || !in_foreground(fd)) return;
+  if (!waiting || wait_mode_on || run_ending || !keys_are_ours(fd)) return;
   wait_mode_on = ::tcsetattr(fd, TCSANOW, &wait_settings) == 0;
 }
 
@@ -97,22 +105,36 @@ bool key_pending() {
 void wait_for_key() {
   const int fd = terminal();
   if (fd < 0 || !enter_wait(fd)) return;
-  // Sleep in the terminal until input is there. The wait's mode is looked
+  // Sleep in the terminal until a key is there. The wait's mode is looked
   // at again now and then (a few times a second, no busy loop): a stop by
   // job control may have given the settings back while this thread slept,
   // and a shell's fg does not always tell the process that it has the
-  // terminal back.
+  // terminal back. While the keys are not ours, only a hang-up is watched.
   bool hung_up = false;
-  while (!bytes_pending(fd)) {
+  for (;;) {
+    bool ours = false;
     {
       std::lock_guard guard(settings_lock);
       apply_wait_mode(fd);
+      ours = keys_are_ours(fd);
     }
-    pollfd watch{fd, POLLIN, 0};
+    if (ours && bytes_pending(fd)) break;  // a key
+    pollfd watch{fd, static_cast<short>(ours ? POLLIN : 0), 0};
     const int ready = ::poll(&watch, 1, 200);
     if (ready == 0 || (ready < 0 && errno == EINTR)) continue;
-    if (ready > 0 && ((watch.revents & POLLHUP) != 0 || posix::terminal_hung_up(fd))) hung_up = true;
-    // Input, or an error of the terminal: no key can come any more.
+    if (ready > 0 && ((watch.revents & POLLHUP) != 0 || posix::terminal_hung_up(fd))) {
+      hung_up = true;
+      break;
+    }
+    if (ready > 0 && (watch.revents & POLLIN) != 0) {
+      // Input is looked at again above: it may be a key, or bytes that the
+      // shell read first while this process was stopping. Only the end of
+      // input of a terminal left in line mode (the wait's mode could not be
+      // set) is no key and never goes away.
+      std::lock_guard guard(settings_lock);
+      if (bytes_pending(fd) || wait_mode_on || !keys_are_ours(fd)) continue;
+    }
+    // An error of the terminal, or that end of input: no key can come any more.
     break;
   }
   leave_wait(false);
@@ -131,11 +153,13 @@ bool terminal_hung_up(int fd) {
 
 void suspend_wait_mode() {
   std::lock_guard guard(settings_lock);
+  stopping = true;
   give_settings_back(terminal());
 }
 
 void resume_wait_mode() {
   std::lock_guard guard(settings_lock);
+  stopping = false;
   apply_wait_mode(terminal());
 }
 

@@ -19,9 +19,10 @@ void yield_to_close_event();
 // signal thread, its handler has left the end of the run to another thread.
 void note_sleeping_forever();
 
-// Job control (signal thread): before the process stops, the key wait's mode
-// gives way to the settings the wait found; once it runs again in the
-// foreground, the wait's mode comes back.
+// Job control (signal thread): as the process stops, the key wait's mode
+// gives way to the settings the wait found, and the wait leaves the
+// terminal's keys alone; once it runs again in the foreground, the wait's
+// mode comes back.
 void suspend_wait_mode();
 void resume_wait_mode();
 
