@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -526,42 +527,44 @@ TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
   EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
 }
 
-// Ctrl-Z at the key wait under an interactive shell with job control that
-// leaves the terminal as the stopped job had it (dash): the shell gets the
-// terminal back in the settings the program found; fg brings the wait's own
-// mode back, so one letter, without Enter, still ends the wait, unechoed, and
-// stays pending for the shell.
-const std::string dash = "/bin/dash";
+// An interactive shell with job control that leaves the terminal as a
+// stopped job had it (dash), in a terminal window of its own, at its prompt
+// "$ ", in a directory holding the answers that take the program to the key
+// wait.
+class JobControl : public testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string dash = "/bin/dash";
+    if (access(dash.c_str(), X_OK) != 0) GTEST_SKIP() << "no dash";
+    write_file(dir.path() / "answers", answers_to_the_key_wait);
+    shell.emplace(std::vector<std::string>{dash, "-i"}, [this] {
+      if (chdir(dir.path().c_str()) != 0) _exit(126);
+      setenv("PS1", "$ ", 1);
+      unsetenv("ENV");
+    });
+    ASSERT_TRUE(shell->wait_for_screen("$ ")) << shell->screen();
+    before = shell->settings();
+    ASSERT_TRUE(line_mode(before));
+  }
 
-// An interactive dash in a terminal window of its own, in `dir`, with the
-// prompt "$ ".
-std::function<void()> dash_in(const fs::path& dir) {
-  return [=] {
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    setenv("PS1", "$ ", 1);
-    unsetenv("ENV");
-  };
-}
+  // The shell gives its terminal back as it found it.
+  bool shell_has_its_settings() const { return test::same_settings(shell->settings(), before); }
 
-// The job the shell starts: a shell running the program, which reaches the
-// key wait, and then the program's exit status. The shell's job is that
-// `sh -c`: the interactive shell takes the terminal back as soon as it has
-// stopped, whether or not the program has stopped yet.
-std::string job_to_the_key_wait() {
-  return std::string("sh -c '") + test::program() + " <answers 2>err; echo status=$?'\n";
-}
-
-TEST(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBack) {
-  if (access(dash.c_str(), X_OK) != 0) GTEST_SKIP() << "no dash";
   test::TempDir dir;
-  write_file(dir.path() / "answers", answers_to_the_key_wait);
-  test::TerminalWindow shell({dash, "-i"}, dash_in(dir.path()));
-  ASSERT_TRUE(shell.wait_for_screen("$ ")) << shell.screen();
-  const termios before = shell.settings();
-  ASSERT_TRUE(line_mode(before));
-  shell.type(job_to_the_key_wait());
-  ASSERT_TRUE(shell.wait_for_screen(key_prompt)) << shell.screen();
-  ASSERT_TRUE(shell.wait_for_settings(wait_mode));
+  std::optional<test::TerminalWindow> shell;
+  termios before{};
+};
+
+// Ctrl-Z at the key wait: the shell gets the terminal back in the settings
+// the program found; fg brings the wait's own mode back, so one letter,
+// without Enter, still ends the wait, unechoed, and stays pending for the
+// shell. The shell's job is a `sh -c` around the program: the shell takes
+// the terminal back as soon as that shell has stopped, whether or not the
+// program has stopped yet.
+TEST_F(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBack) {
+  shell->type(std::string("sh -c '") + test::program() + " <answers 2>err; echo status=$?'\n");
+  ASSERT_TRUE(shell->wait_for_screen(key_prompt)) << shell->screen();
+  ASSERT_TRUE(shell->wait_for_settings(wait_mode));
 
   // Several stops and resumptions, each resumed as soon as the shell has the
   // settings back: the shell's fg may meet the program while it is still
@@ -569,62 +572,57 @@ TEST(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBack
   std::size_t mark = 0;
   for (int round = 1; round <= 5; ++round) {
     SCOPED_TRACE(round);
-    mark = shell.screen().size();
-    shell.type("\x1a");
-    ASSERT_TRUE(shell.wait_for_screen("Stopped", mark)) << shell.screen().substr(mark);
-    ASSERT_TRUE(shell.wait_for_screen("$ ", shell.screen().find("Stopped", mark))) << shell.screen().substr(mark);
+    mark = shell->screen().size();
+    shell->type("\x1a");
+    ASSERT_TRUE(shell->wait_for_screen("Stopped", mark)) << shell->screen().substr(mark);
+    ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("Stopped", mark))) << shell->screen().substr(mark);
     // The shell may show its prompt a moment before the program, stopped
     // along with the shell's job, has given the settings back.
-    ASSERT_TRUE(shell.wait_for_settings([&](const termios& t) { return test::same_settings(t, before); },
-                                        std::chrono::seconds(2)))
+    ASSERT_TRUE(shell->wait_for_settings([&](const termios& t) { return test::same_settings(t, before); },
+                                         std::chrono::seconds(2)))
         << "the shell got the wait's mode";
-    mark = shell.screen().size();
-    shell.type("fg\n");
-    ASSERT_TRUE(shell.wait_for_settings(wait_mode)) << "fg did not bring the wait's mode back: "
-                                                    << shell.screen().substr(mark);
+    mark = shell->screen().size();
+    shell->type("fg\n");
+    ASSERT_TRUE(shell->wait_for_settings(wait_mode)) << "fg did not bring the wait's mode back: "
+                                                     << shell->screen().substr(mark);
   }
-  shell.type("x");
-  ASSERT_TRUE(shell.wait_for_screen("status=0", mark)) << shell.screen().substr(mark);
-  ASSERT_TRUE(shell.wait_for_screen("$ ", shell.screen().find("status=0", mark)));
-  EXPECT_TRUE(test::same_settings(shell.settings(), before));
-  shell.type("y\n");
-  EXPECT_TRUE(shell.wait_for_screen("xy: not found", mark)) << "the letter was not left for the shell: "
-                                                             << shell.screen().substr(mark);
+  shell->type("x");
+  ASSERT_TRUE(shell->wait_for_screen("status=0", mark)) << shell->screen().substr(mark);
+  ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("status=0", mark)));
+  EXPECT_TRUE(shell_has_its_settings());
+  shell->type("y\n");
+  EXPECT_TRUE(shell->wait_for_screen("xy: not found", mark)) << "the letter was not left for the shell: "
+                                                              << shell->screen().substr(mark);
   EXPECT_EQ(read_file(dir.path() / "err"), "");
   const std::string file = read_file(dir.path() / "t-4.rez");
   EXPECT_TRUE(file.ends_with(std::string(45, '-') + "\r\n")) << file;
-  shell.type("exit\n");
+  shell->type("exit\n");
 }
 
 // A job in the background that reaches the key wait leaves the terminal's
 // keys to the shell (a line typed there is the shell's, not a key press) and
 // waits until fg brings it to the foreground; then one key ends it.
-TEST(JobControl, KeyWaitInTheBackgroundWaitsForTheForeground) {
-  if (access(dash.c_str(), X_OK) != 0) GTEST_SKIP() << "no dash";
-  test::TempDir dir;
-  write_file(dir.path() / "answers", answers_to_the_key_wait);
-  test::TerminalWindow shell({dash, "-i"}, dash_in(dir.path()));
-  ASSERT_TRUE(shell.wait_for_screen("$ ")) << shell.screen();
-  const termios before = shell.settings();
-  shell.type(std::string(test::program()) + " <answers 2>err &\n");
-  ASSERT_TRUE(shell.wait_for_screen(key_prompt)) << shell.screen();
-  std::size_t mark = shell.screen().size();
-  shell.type("echo typed-at-the-shell\n");
-  ASSERT_TRUE(shell.wait_for_screen("\ntyped-at-the-shell", mark)) << shell.screen().substr(mark);
-  EXPECT_TRUE(test::same_settings(shell.settings(), before));
-  mark = shell.screen().size();
-  shell.type("jobs\n");
-  ASSERT_TRUE(shell.wait_for_screen("jobs\r\n", mark)) << shell.screen().substr(mark);
-  ASSERT_TRUE(shell.wait_for_screen("$ ", shell.screen().find("jobs\r\n", mark))) << shell.screen().substr(mark);
-  EXPECT_NE(shell.screen().find("Running", mark), std::string::npos) << shell.screen().substr(mark);
-  mark = shell.screen().size();
-  shell.type("fg\n");
-  ASSERT_TRUE(shell.wait_for_settings(wait_mode)) << shell.screen().substr(mark);
-  shell.type("x");
-  ASSERT_TRUE(shell.wait_for_screen("$ ", shell.screen().find(test::program(), mark))) << shell.screen().substr(mark);
-  EXPECT_TRUE(test::same_settings(shell.settings(), before));
+TEST_F(JobControl, KeyWaitInTheBackgroundWaitsForTheForeground) {
+  shell->type(std::string(test::program()) + " <answers 2>err &\n");
+  ASSERT_TRUE(shell->wait_for_screen(key_prompt)) << shell->screen();
+  std::size_t mark = shell->screen().size();
+  shell->type("echo typed-at-the-shell\n");
+  ASSERT_TRUE(shell->wait_for_screen("\ntyped-at-the-shell", mark)) << shell->screen().substr(mark);
+  EXPECT_TRUE(shell_has_its_settings());
+  mark = shell->screen().size();
+  shell->type("jobs\n");
+  ASSERT_TRUE(shell->wait_for_screen("jobs\r\n", mark)) << shell->screen().substr(mark);
+  ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("jobs\r\n", mark))) << shell->screen().substr(mark);
+  EXPECT_NE(shell->screen().find("Running", mark), std::string::npos) << shell->screen().substr(mark);
+  mark = shell->screen().size();
+  shell->type("fg\n");
+  ASSERT_TRUE(shell->wait_for_settings(wait_mode)) << shell->screen().substr(mark);
+  shell->type("x");
+  ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find(test::program(), mark)))
+      << shell->screen().substr(mark);
+  EXPECT_TRUE(shell_has_its_settings());
   EXPECT_EQ(read_file(dir.path() / "err"), "");
-  shell.type("exit\n");
+  shell->type("exit\n");
 }
 
 }  // namespace
