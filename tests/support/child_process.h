@@ -4,9 +4,11 @@
 #pragma once
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 
@@ -16,9 +18,12 @@ struct ChildRun {
   std::string out;
   std::string err;
   int exit_status = -1;  // -1 when ended by a signal
+  bool timed_out = false;  // still running after the limit: it was killed
 };
 
-inline ChildRun run_in_child(const std::function<void()>& body) {
+// Runs `body` in a forked child; a child still running after `limit` is killed.
+inline ChildRun run_in_child(const std::function<void()>& body,
+                             std::chrono::milliseconds limit = std::chrono::minutes(5)) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
   const pid_t pid = fork();
@@ -38,8 +43,15 @@ inline ChildRun run_in_child(const std::function<void()>& body) {
   pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_streams = 2;
+  const auto until = std::chrono::steady_clock::now() + limit;
   while (open_streams > 0) {
-    if (poll(streams, 2, -1) < 0) break;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      run.timed_out = true;
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(streams, 2, static_cast<int>(left.count())) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[4096];
@@ -52,6 +64,9 @@ inline ChildRun run_in_child(const std::function<void()>& body) {
         --open_streams;
       }
     }
+  }
+  for (const pollfd& stream : streams) {
+    if (stream.fd >= 0) close(stream.fd);
   }
   int status = 0;
   waitpid(pid, &status, 0);

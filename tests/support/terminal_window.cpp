@@ -1,10 +1,13 @@
 #include "support/terminal_window.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utmp.h>
 
 #include <cstring>
 #include <stdexcept>
@@ -15,10 +18,16 @@ namespace test {
 using Clock = std::chrono::steady_clock;
 
 TerminalWindow::TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child) {
-  pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
-  if (pid_ < 0) throw std::runtime_error("forkpty failed");
+  if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(terminal_, F_SETFD, FD_CLOEXEC);
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
+    close(master_);
+    if (login_tty(terminal_) != 0) _exit(126);
     if (in_child) in_child();
+    if (argv.empty()) _exit(125);
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -33,6 +42,7 @@ TerminalWindow::~TerminalWindow() {
     waitpid(pid_, nullptr, 0);
   }
   if (master_ >= 0) close(master_);
+  if (terminal_ >= 0) close(terminal_);
 }
 
 void TerminalWindow::type(const std::string& bytes) {
@@ -86,9 +96,14 @@ void TerminalWindow::hang_up() {
 int TerminalWindow::wait_status(std::chrono::milliseconds limit) {
   int status = 0;
   for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-    const pid_t done = waitpid(pid_, &status, WNOHANG);
+    rusage usage{};
+    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
     if (done == pid_) {
       pid_ = -1;
+      const auto time = [](const timeval& t) {
+        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+      };
+      cpu_time_ = time(usage.ru_utime) + time(usage.ru_stime);
       while (read_screen(10)) {
       }
       return status;
@@ -96,6 +111,27 @@ int TerminalWindow::wait_status(std::chrono::milliseconds limit) {
     read_screen(2);
   }
   return -1;
+}
+
+bool TerminalWindow::has_ended() const {
+  siginfo_t info{};
+  return pid_ > 0 && waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+         info.si_pid == pid_;
+}
+
+std::string TerminalWindow::pending_input() {
+  termios raw{};
+  if (tcgetattr(terminal_, &raw) != 0) return {};
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 0;
+  raw.c_cc[VTIME] = 0;
+  tcsetattr(terminal_, TCSANOW, &raw);
+  std::string pending;
+  char buffer[256];
+  for (ssize_t n; (n = read(terminal_, buffer, sizeof buffer)) > 0;) {
+    pending.append(buffer, static_cast<std::size_t>(n));
+  }
+  return pending;
 }
 
 bool same_settings(const termios& a, const termios& b) {

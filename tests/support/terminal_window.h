@@ -22,6 +22,7 @@ class TerminalWindow {
   // Starts `argv` as the leader of a new session whose controlling terminal
   // is a fresh pseudo-terminal, on all three standard streams; `in_child`
   // runs in the new process just before the exec (a directory, redirections).
+  // With no `argv`, `in_child` is the whole process: it must end it itself.
   explicit TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child = {});
   ~TerminalWindow();  // what still runs is killed
   TerminalWindow(const TerminalWindow&) = delete;
@@ -43,12 +44,22 @@ class TerminalWindow {
   // Waits (at most `limit`) for the process to end; its status as waitpid
   // gives it, -1 when it did not end.
   int wait_status(std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Whether the process has ended (it is left for wait_status to collect).
+  bool has_ended() const;
+  // The processor time the process used, once wait_status has collected it.
+  std::chrono::microseconds cpu_time() const { return cpu_time_; }
+  // What was typed and no process has read: the terminal's input, which
+  // outlives the process (the window keeps the terminal open). Reading it
+  // puts the terminal in a raw mode, so look at the settings first.
+  std::string pending_input();
   pid_t pid() const { return pid_; }
 
  private:
   bool read_screen(int timeout_ms);  // true when it read something
   pid_t pid_ = -1;
   int master_ = -1;
+  int terminal_ = -1;  // the terminal's own side, kept open
+  std::chrono::microseconds cpu_time_{0};
   std::string screen_;
 };
 
