@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "format/format_program.h"
 #include "io/statements.h"
 #include "quad/binary128.h"
+#include "support/child_process.h"
 
 namespace {
 
@@ -143,9 +143,7 @@ TEST(ReadStatement, LeavesTheRestOfTheStreamToTheNextReader) {
   for (Stream kind : {Stream::pipe, Stream::file}) {
     const int fd = stream_with(kind, text);
     ASSERT_GE(fd, 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const test::ChildRun run = test::run_in_child([&] {
       dup2(fd, STDIN_FILENO);
       std::int32_t real_kind = 0;
       double range[3] = {};
@@ -156,11 +154,8 @@ TEST(ReadStatement, LeavesTheRestOfTheStreamToTheNextReader) {
       const bool read_right = real_kind == 8 && std::string(name, 6) == "t-name" && name[259] == ' ' &&
                               range[0] == 1 && range[1] == 2 && range[2] == 0.5;
       _exit(read_right ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    });
+    EXPECT_EQ(run.exit_status, 0) << run.err;
     std::string rest;
     char block[256];
     for (ssize_t n; (n = read(fd, block, sizeof block)) > 0;) rest.append(block, static_cast<std::size_t>(n));

@@ -62,79 +62,6 @@ bool holds_whole_records(const std::string& file) {
   return tail.empty() || tail == "  x1 >x" || tail == "  x1 =x" || tail == "  x1 <x";
 }
 
-// The program running in the background, its standard input a pipe that the
-// test writes to when it likes.
-class Background {
- public:
-  Background(const fs::path& directory, std::function<void()> in_child = {}) {
-    int feed[2];
-    if (pipe(feed) != 0) throw std::runtime_error("pipe failed");
-    out_ = streams_.path() / "stdout";
-    err_ = streams_.path() / "stderr";
-    pid_ = fork();
-    if (pid_ == 0) {
-      const int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      const int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (chdir(directory.c_str()) != 0 || out < 0 || err < 0) _exit(126);
-      dup2(feed[0], 0);
-      dup2(out, 1);
-      dup2(err, 2);
-      close(feed[1]);
-      setsid();
-      if (in_child) in_child();
-      execl(test::program(), test::program(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(feed[0]);
-    input_ = feed[1];
-    signal(SIGPIPE, SIG_IGN);
-  }
-  ~Background() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (input_ >= 0) close(input_);
-  }
-
-  void type(const std::string& text) { ASSERT_EQ(write(input_, text.data(), text.size()), ssize_t(text.size())); }
-  void end_input() {
-    close(input_);
-    input_ = -1;
-  }
-
-  // Waits (at most ten seconds) until `done` holds.
-  bool wait_until(const std::function<bool()>& done) {
-    for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
-      if (done()) return true;
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
-  }
-  bool wait_for_output(const std::string& text) {
-    return wait_until([&] { return read_file(out_).find(text) != std::string::npos; });
-  }
-  void send(int signal_number) { kill(pid_, signal_number); }
-
-  test::Run finish() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    test::Run run;
-    run.out = read_file(out_);
-    run.err = read_file(err_);
-    if (WIFEXITED(status)) run.exit_status = WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
-    return run;
-  }
-
- private:
-  test::TempDir streams_;
-  fs::path out_, err_;
-  pid_t pid_ = -1;
-  int input_ = -1;
-};
-
 // The permission cases need a user to whom permissions apply: as root, the
 // program runs as nobody in a directory it may enter but not write.
 bool as_root() { return geteuid() == 0; }
@@ -247,8 +174,8 @@ TEST(ResultsFile, LongerEarlierFileIsReplacedByExactlyThisRunsRecords) {
 
 TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
   test::TempDir dir;
-  Background first(dir.path());
-  first.type("4\nt\n");
+  test::RunningProgram first({.directory = dir.path(), .input_kind = test::InputKind::pipe});
+  ASSERT_TRUE(first.type("4\nt\n"));
   ASSERT_TRUE(first.wait_for_output(range_prompt));
   const std::string header = read_file(dir.path() / "t-4.rez");
 
@@ -258,7 +185,7 @@ TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
             "velmar: severe (47): write to READONLY file, unit 1, file " + (dir.path() / "t-4.rez").string());
   EXPECT_EQ(read_file(dir.path() / "t-4.rez"), header);
 
-  first.type("0 0 0\n");
+  ASSERT_TRUE(first.type("0 0 0\n"));
   EXPECT_EQ(first.finish().exit_status, 0);
   EXPECT_EQ(read_file(dir.path() / "t-4.rez"), header);
 }
@@ -355,12 +282,12 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
     for (const bool tabulating : {false, true}) {
       SCOPED_TRACE(std::string(e.word) + (tabulating ? " while tabulating" : " at the prompt"));
       test::TempDir dir;
-      Background program(dir.path());
-      program.type("8\nt\n");
+      test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
+      ASSERT_TRUE(program.type("8\nt\n"));
       ASSERT_TRUE(program.wait_for_output(range_prompt));
       if (tabulating) {
-        program.type("1 2e9 1\n");  // far more rows than the test waits for
-        ASSERT_TRUE(program.wait_until([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
+        ASSERT_TRUE(program.type("1 2e9 1\n"));  // far more rows than the test waits for
+        ASSERT_TRUE(test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
       }
       program.send(e.signal);
       const auto run = program.finish();
@@ -513,9 +440,9 @@ TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal)
 
 TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
   test::TempDir dir;
-  Background program(dir.path());
-  program.type("8\nt\n1 2e9 1\n");
-  ASSERT_TRUE(program.wait_until([&] {
+  test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
+  ASSERT_TRUE(program.type("8\nt\n1 2e9 1\n"));
+  ASSERT_TRUE(test::eventually([&] {
     std::error_code ignored;
     return fs::file_size(dir.path() / "t-8.rez", ignored) > 20000;
   }));

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace test {
 
@@ -36,19 +37,20 @@ TempDir::~TempDir() {
 
 std::string TempDir::read(const std::string& name) const { return slurp(path_ / name); }
 
-Run run_program(const std::string& input, const RunOptions& options, const std::string& program) {
-  TempDir io;  // the captured streams and the input file live apart from the program's directory
-  const auto in_path = io.path() / "stdin", out_path = io.path() / "stdout", err_path = io.path() / "stderr";
-  { std::ofstream(in_path, std::ios::binary) << input; }
-
+RunningProgram::RunningProgram(const RunOptions& options, const std::string& input, const std::string& program) {
+  const auto in_path = streams_.path() / "stdin", out_path = streams_.path() / "stdout",
+             err_path = streams_.path() / "stderr";
   int feed[2] = {-1, -1};
-  if (options.input_kind == InputKind::pipe && pipe(feed) != 0) throw std::runtime_error("pipe failed");
-
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
+  if (options.input_kind == InputKind::pipe) {
+    if (pipe(feed) != 0) throw std::runtime_error("pipe failed");
+  } else {
+    std::ofstream(in_path, std::ios::binary) << input;
+  }
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
     if (chdir(options.directory.c_str()) != 0) _exit(126);
-    int in = options.input_kind == InputKind::pipe ? feed[0] : open(in_path.c_str(), O_RDONLY);
+    const int in = options.input_kind == InputKind::pipe ? feed[0] : open(in_path.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0) _exit(126);
@@ -66,25 +68,70 @@ Run run_program(const std::string& input, const RunOptions& options, const std::
   }
   if (options.input_kind == InputKind::pipe) {
     close(feed[0]);
-    signal(SIGPIPE, SIG_IGN);
-    const char* p = input.data();
-    size_t left = input.size();
-    while (left > 0) {
-      const ssize_t n = write(feed[1], p, left);
-      if (n <= 0) break;  // the program ended without reading everything
-      p += n;
-      left -= static_cast<size_t>(n);
-    }
-    close(feed[1]);
+    input_ = feed[1];
+    signal(SIGPIPE, SIG_IGN);  // a program that stops reading makes a write fail, not the test end
   }
+}
+
+RunningProgram::~RunningProgram() {
+  if (pid_ > 0) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  end_input();
+}
+
+bool RunningProgram::type(const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = input_ >= 0 ? write(input_, p, left) : -1;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+void RunningProgram::end_input() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+}
+
+void RunningProgram::send(int signal_number) { kill(pid_, signal_number); }
+
+bool RunningProgram::wait_for_output(const std::string& text) {
+  return eventually([&] { return slurp(streams_.path() / "stdout").find(text) != std::string::npos; });
+}
+
+Run RunningProgram::finish() {
   int status = 0;
-  waitpid(pid, &status, 0);
+  waitpid(pid_, &status, 0);
+  pid_ = -1;
+  end_input();
   Run r;
-  r.out = slurp(out_path);
-  r.err = slurp(err_path);
+  r.out = streams_.read("stdout");
+  r.err = streams_.read("stderr");
   if (WIFEXITED(status)) r.exit_status = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
   return r;
+}
+
+Run run_program(const std::string& input, const RunOptions& options, const std::string& program) {
+  RunningProgram running(options, input, program);
+  if (options.input_kind == InputKind::pipe) {
+    running.type(input);  // the program may end without reading it all
+    running.end_input();
+  }
+  return running.finish();
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
 }
 
 }  // namespace test
