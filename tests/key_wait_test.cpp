@@ -46,7 +46,7 @@ TerminalRun run_in_terminal(const std::function<void()>& process, const std::str
                             std::chrono::milliseconds idle = 300ms,
                             const std::vector<std::string>& program = {}) {
   test::TerminalWindow window(program, process);
-  const termios before = window.settings();
+  const termios before = window.initial_settings();
   TerminalRun run;
   if (key_first) window.type(key);
   EXPECT_TRUE(window.wait_for_screen(prompt)) << "no prompt; screen: " << window.screen();

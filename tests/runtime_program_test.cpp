@@ -320,7 +320,7 @@ TEST(ConsoleEvents, EndDuringTheKeyWaitGivesTheTerminalBack) {
   test::TerminalWindow program({test::program()}, [&] {
     if (chdir(dir.path().c_str()) != 0) _exit(126);
   });
-  const termios before = program.settings();
+  const termios before = program.initial_settings();
   ASSERT_TRUE(before.c_lflag & ICANON);
   program.type("4\nt\n1 2 0.5\nn\n");
   ASSERT_TRUE(program.wait_for_screen("Apasa orice tasta")) << program.screen();
@@ -423,7 +423,7 @@ TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal)
   test::TempDir dir, streams;
   const fs::path err = streams.path() / "stderr";
   test::TerminalWindow program({test::program()}, program_in(dir.path(), err));
-  const termios before = program.settings();
+  const termios before = program.initial_settings();
   ASSERT_TRUE(line_mode(before));
   program.type(answers_to_the_key_wait);
   ASSERT_TRUE(program.wait_for_screen(key_prompt));

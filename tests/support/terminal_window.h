@@ -37,6 +37,8 @@ class TerminalWindow {
   bool wait_for_settings(const std::function<bool(const termios&)>& holds,
                          std::chrono::milliseconds limit = std::chrono::seconds(10));
   termios settings() const;
+  // The settings the terminal had when the process started.
+  const termios& initial_settings() const { return initial_; }
   const std::string& screen() const { return screen_; }
 
   // Closes the terminal's own side, as closing its window does.
@@ -60,6 +62,7 @@ class TerminalWindow {
   int master_ = -1;
   int terminal_ = -1;  // the terminal's own side, kept open
   std::chrono::microseconds cpu_time_{0};
+  termios initial_{};
   std::string screen_;
 };
 
