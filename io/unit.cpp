@@ -30,8 +30,10 @@ bool connected(const Unit& unit) { return unit.handle != platform::no_handle; }
 
 // One record, terminator included, in one write; a short write goes on with
 // the rest. A write that fails part-way is cut back to where its record
-// began, so a disk file never ends in half a record.
+// began, so a disk file never ends in half a record. No record is written
+// once another thread is ending the run.
 void write_record(Unit& unit, std::string_view bytes) {
+  rt::yield_to_the_ending_thread();
   if (unit.read_only) report_failure(unit, rt::write_to_read_only);
   const platform::WriteResult result = platform::write_all(unit.handle, bytes);
   if (result.error != 0) {

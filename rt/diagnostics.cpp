@@ -31,14 +31,6 @@ bool ended_by_another_thread() {
   return ender != std::thread::id{} && ender != std::this_thread::get_id();
 }
 
-// Once one thread has begun to end the run, a failure that another thread
-// meets (a read cut short by the same event, a write to a unit just closed
-// under it) is a consequence of that end, not a fault of its own: it reports
-// nothing and waits for the process to go.
-void yield_to_the_ending_thread() {
-  if (ended_by_another_thread()) platform::sleep_forever();
-}
-
 // Hooks, called in the order registered.
 struct Hooks {
   static constexpr std::size_t capacity = 4;
@@ -137,6 +129,14 @@ void append_traceback_block(Report& report) {
 }
 
 }  // namespace
+
+// Once one thread has begun to end the run, a failure that another thread
+// meets (a read cut short by the same event, a write to a unit just closed
+// under it) is a consequence of that end, not a fault of its own: it reports
+// nothing and waits for the process to go.
+void yield_to_the_ending_thread() {
+  if (ended_by_another_thread()) platform::sleep_forever();
+}
 
 void take_end_of_run() {
   std::thread::id none{};

@@ -36,6 +36,12 @@ void issue_platform_error(int code);
 // took it may call again (a unit failing to close at the end).
 void take_end_of_run();
 
+// For a thread about to go on with its work (a record to write): once
+// another thread has begun to end the run, the calling thread goes no
+// further (no record after the report, no processor taken from the end) and
+// sleeps until the process has gone.
+void yield_to_the_ending_thread();
+
 // The I/O layer's part of every end of the run (closing its units), called
 // by close_all_units after the terminal's settings are restored and the
 // diagnostic context released. At most four hooks; each runs once.
