@@ -11,18 +11,17 @@
 
 #include <gtest/gtest.h>
 
-#include "support/run_program.h"
+#include "support/files.h"
 #include "support/golden_sessions.h"
 #include "support/paths.h"
+#include "support/run_program.h"
 
 namespace {
 
 std::string golden(const std::string& name) {
-  std::ifstream in(test::project_path("tests/golden/" + name), std::ios::binary);
-  EXPECT_TRUE(in) << "missing golden file " << name;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  const std::filesystem::path path = test::project_path("tests/golden/" + name);
+  EXPECT_TRUE(std::filesystem::exists(path)) << "missing golden file " << name;
+  return test::read_file(path);
 }
 
 // The bytes of a line with CR, LF and other control bytes made visible.

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -18,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/paths.h"
 
 #include "support/run_program.h"
@@ -32,7 +32,7 @@ std::string golden(const std::string& name) {
   return bytes;
 }
 
-void write(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+using test::write_file;
 
 std::vector<std::string> files_in(const fs::path& dir) {
   std::vector<std::string> names;
@@ -93,10 +93,7 @@ struct Picture {
 
 Picture read_picture(const fs::path& svg) {
   Picture p;
-  std::ifstream in(svg, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  p.text = s.str();
+  p.text = test::read_file(svg);
   std::istringstream lines(p.text);
   for (std::string line; std::getline(lines, line);) {
     auto a = attributes(line);
@@ -164,7 +161,7 @@ class PlotGolden : public testing::TestWithParam<GoldenPicture> {};
 TEST_P(PlotGolden, PointsLieWhereTheRowsSay) {
   const GoldenPicture& c = GetParam();
   test::TempDir dir;
-  write(dir.path() / c.saved_as, golden(c.golden));
+  write_file(dir.path() / c.saved_as, golden(c.golden));
   const auto run = plot(dir.path(), {c.saved_as});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   EXPECT_EQ(run.err, "");
@@ -273,7 +270,7 @@ TEST(PlotProgram, ANaNRowIsCountedNotDrawn) {
       "\r\n\r\n   1.0000000E+00     0          1.1920929E-07\r\n \r\n  x1 >x ;  x2 =x\r\n" + std::string(45, '-') +
       "\r\n\r\n NaN                -1          5.9604645E-08\r\n \r\n  x1 <x";
   test::TempDir dir;
-  write(dir.path() / "n-4.rez", text);
+  write_file(dir.path() / "n-4.rez", text);
   const auto run = plot(dir.path(), {"n-4.rez"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const Picture p = read_picture(dir.path() / "n-4.svg");
@@ -284,7 +281,7 @@ TEST(PlotProgram, ANaNRowIsCountedNotDrawn) {
 
 TEST(PlotProgram, OutputOptionAndStandardOutput) {
   test::TempDir dir;
-  write(dir.path() / "t-4.rez", golden("worked_example.rez"));
+  write_file(dir.path() / "t-4.rez", golden("worked_example.rez"));
   const auto to_file = plot(dir.path(), {"-o", "picture.svg", "t-4.rez"});
   ASSERT_EQ(to_file.exit_status, 0) << to_file.err;
   EXPECT_EQ(files_in(dir.path()), (std::vector<std::string>{"picture.svg", "t-4.rez"}));
@@ -311,7 +308,7 @@ TEST(PlotProgram, BadInputEndsWithOneLineNamingTheFileAndLine) {
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    write(dir.path() / "bad.rez", c.text);
+    write_file(dir.path() / "bad.rez", c.text);
     const auto run = plot(dir.path(), {"bad.rez"});
     EXPECT_EQ(run.exit_status, 1) << c.what;
     EXPECT_EQ(run.err.rfind("ulp-plot: ", 0), 0u) << run.err;
@@ -355,8 +352,8 @@ bool saturated(const unsigned char* px) {
 
 TEST(PlotRendered, OnePicturePerKindIsDrawnWithItsPointsInsideThePlot) {
   test::TempDir dir;
-  write(dir.path() / "t-4.rez", golden("worked_example.rez"));
-  write(dir.path() / "e8-8.rez", golden("kind8_edges.rez"));
+  write_file(dir.path() / "t-4.rez", golden("worked_example.rez"));
+  write_file(dir.path() / "e8-8.rez", golden("kind8_edges.rez"));
   ASSERT_EQ(test::run_program(kind16_answers, {.directory = dir.path()}).exit_status, 0);
   for (const char* name : {"t-4.rez", "e8-8.rez", "q-16.rez"}) {
     ASSERT_EQ(plot(dir.path(), {name}).exit_status, 0) << name;

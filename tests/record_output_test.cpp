@@ -15,6 +15,7 @@
 #include <string>
 
 #include "support/child_process.h"
+#include "support/files.h"
 #include "support/report_lines.h"
 #include "io/statements.h"
 #include "io/unit.h"
@@ -25,14 +26,7 @@ namespace {
 using format::FormatProgram;
 using io::WriteStatement;
 
-std::string read_file(const std::string& path) {
-  std::string bytes;
-  const int fd = open(path.c_str(), O_RDONLY);
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return bytes;
-}
+using test::read_file;
 
 // A temporary file connected as unit 1.
 class RecordFile : public ::testing::Test {

@@ -24,10 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "support/run_program.h"
+#include "support/files.h"
 #include "support/paths.h"
-#include "support/terminal_window.h"
 #include "support/report_lines.h"
+#include "support/run_program.h"
+#include "support/terminal_window.h"
 
 namespace {
 
@@ -37,16 +38,8 @@ using namespace std::chrono_literals;
 const std::string range_prompt = " Input xStart, xEnd (0=stop), xStep: ";
 const std::string traceback_header = test::traceback_header();
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using test::read_file;
+using test::write_file;
 
 // The first line of the standard error stream, without its line end.
 std::string first_line(const std::string& text) {

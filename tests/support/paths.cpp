@@ -2,13 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+#include "support/files.h"
 
 namespace test {
 
@@ -70,12 +70,7 @@ std::string project_path(const std::string& relative) {
   return (root / relative).string();
 }
 
-std::string project_file(const std::string& relative) {
-  std::ifstream in(project_path(relative), std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+std::string project_file(const std::string& relative) { return read_file(project_path(relative)); }
 
 std::string build_path(const std::string& relative) {
   return (own_executable().parent_path() / relative).string();

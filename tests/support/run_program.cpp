@@ -6,23 +6,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "support/files.h"
+
 namespace test {
-
-namespace {
-
-std::string slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-}  // namespace
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "ulp-test-XXXXXX").string();
@@ -35,7 +24,7 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::read(const std::string& name) const { return slurp(path_ / name); }
+std::string TempDir::read(const std::string& name) const { return read_file(path_ / name); }
 
 RunningProgram::RunningProgram(const RunOptions& options, const std::string& input, const std::string& program) {
   const auto in_path = streams_.path() / "stdin", out_path = streams_.path() / "stdout",
@@ -44,7 +33,7 @@ RunningProgram::RunningProgram(const RunOptions& options, const std::string& inp
   if (options.input_kind == InputKind::pipe) {
     if (pipe(feed) != 0) throw std::runtime_error("pipe failed");
   } else {
-    std::ofstream(in_path, std::ios::binary) << input;
+    write_file(in_path, input);
   }
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -101,7 +90,7 @@ void RunningProgram::end_input() {
 void RunningProgram::send(int signal_number) { kill(pid_, signal_number); }
 
 bool RunningProgram::wait_for_output(const std::string& text) {
-  return eventually([&] { return slurp(streams_.path() / "stdout").find(text) != std::string::npos; });
+  return eventually([&] { return read_file(streams_.path() / "stdout").find(text) != std::string::npos; });
 }
 
 Run RunningProgram::finish() {

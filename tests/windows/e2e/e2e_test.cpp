@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.h"
 #include "support/golden_sessions.h"
 #include "support/report_lines.h"
 
@@ -36,16 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using test::read_file;
+using test::write_file;
 
 std::string golden(const std::string& name) { return read_file(fs::path(ULP_SOURCE_DIR) / "tests/golden" / name); }
 
