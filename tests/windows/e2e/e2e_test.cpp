@@ -99,9 +99,10 @@ struct Launch {
   std::function<void()> in_child{};
   bool new_session = false;     // the input is a terminal to become the controlling one
   std::vector<std::string> program{ULP_WINDOWS_PROGRAM};  // the Windows program and its arguments
+  std::string runner = ULP_WINE_RUN;  // the script that runs it under wine
 
   std::vector<const char*> arguments() const {
-    std::vector<const char*> list{ULP_WINE_RUN, prefix.c_str()};
+    std::vector<const char*> list{runner.c_str(), prefix.c_str()};
     for (const std::string& word : program) list.push_back(word.c_str());
     list.push_back(nullptr);
     return list;
@@ -122,17 +123,27 @@ pid_t launch(const Launch& how) {
   dup2(out, STDOUT_FILENO);
   dup2(err, STDERR_FILENO);
   if (how.in_child) how.in_child();
-  execv(ULP_WINE_RUN, const_cast<char* const*>(how.arguments().data()));
+  execv(how.runner.c_str(), const_cast<char* const*>(how.arguments().data()));
   _exit(127);
 }
 
 enum class Input { file, pipe };
 
+// Who runs the Windows program, and from where: the build tree's runner,
+// program and wine prefix, or copies of them elsewhere.
+struct Runner {
+  std::string script = ULP_WINE_RUN;
+  std::string program = ULP_WINDOWS_PROGRAM;
+  std::string prefix = ULP_WINE_PREFIX;
+  std::function<void()> in_child{};  // runs in the child before the runner starts
+};
+
 Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind = Input::file,
-            const std::string& prefix = ULP_WINE_PREFIX, std::function<void()> in_child = {},
-            std::chrono::seconds limit = 60s) {
+                const Runner& runner = {}, std::chrono::seconds limit = 60s) {
   TempDir streams;
-  Launch how{directory, -1, streams.path() / "out", streams.path() / "err", prefix, std::move(in_child)};
+  Launch how{directory, -1, streams.path() / "out", streams.path() / "err", runner.prefix, runner.in_child};
+  how.program = {runner.program};
+  how.runner = runner.script;
   int pipe_ends[2] = {-1, -1};
   if (kind == Input::file) {
     write_file(streams.path() / "in", input);
@@ -330,25 +341,33 @@ TEST(FailuresSharing, SecondInstanceEndsWith47AndLeavesTheFirstsFile) {
 
 // A results file the user may not write: the open falls back to reading and
 // the first write ends the run with 47; the old file stays as it was. Run as
-// nobody (root may write any file), in a wine prefix of nobody's own.
+// nobody (root may write any file), in a wine prefix of nobody's own, with
+// copies of the runner and the program in a directory open to all: nobody
+// may not reach the build tree (a clone below a private directory, say).
 TEST(FailuresReadOnly, FileTheUserMayNotWriteEndsWith47) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root to run the case as nobody";
   const uid_t nobody = 65534;
   const gid_t nogroup = 65534;
-  const fs::path prefix = std::string(ULP_WINE_PREFIX) + "-nobody";
-  fs::create_directories(prefix);
-  ASSERT_EQ(chown(prefix.c_str(), nobody, nogroup), 0);
+  TempDir nobodys;
+  Runner as_nobody{.script = (nobodys.path() / "wine-run.sh").string(),
+                   .program = (nobodys.path() / "ulp.exe").string(),
+                   .prefix = (nobodys.path() / "prefix").string()};
+  fs::copy_file(ULP_WINE_RUN, as_nobody.script);
+  fs::copy_file(ULP_WINDOWS_PROGRAM, as_nobody.program);
+  for (const std::string& copy : {as_nobody.script, as_nobody.program}) chmod(copy.c_str(), 0755);
+  fs::create_directories(as_nobody.prefix);
+  ASSERT_EQ(chown(as_nobody.prefix.c_str(), nobody, nogroup), 0);
+  as_nobody.in_child = [prefix = as_nobody.prefix, nobody, nogroup] {
+    setenv("HOME", prefix.c_str(), 1);
+    if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(125);
+  };
   TempDir dir;
   const std::string old = "an earlier results file\r\n";
   write_file(dir.path() / "r-4.rez", old);
   chmod((dir.path() / "r-4.rez").c_str(), 0444);
-  const auto as_nobody = [prefix, nobody, nogroup] {
-    setenv("HOME", prefix.c_str(), 1);
-    if (setgroups(0, nullptr) != 0 || setgid(nogroup) != 0 || setuid(nobody) != 0) _exit(125);
-  };
   // The first run in a new prefix creates it, and says so on standard error.
-  run_ulp("", dir.path(), Input::file, prefix.string(), as_nobody, 300s);
-  const Outcome run = run_ulp("4\nr\n1 2 0.5\nn\n", dir.path(), Input::file, prefix.string(), as_nobody);
+  run_ulp("", dir.path(), Input::file, as_nobody, 300s);
+  const Outcome run = run_ulp("4\nr\n1 2 0.5\nn\n", dir.path(), Input::file, as_nobody);
   EXPECT_EQ(run.status, 47) << run.err;
   EXPECT_EQ(first_line(run.err),
             "velmar: severe (47): write to READONLY file, unit 1, file " + windows_name(dir.path() / "r-4.rez"));
