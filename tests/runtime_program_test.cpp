@@ -525,17 +525,21 @@ TEST_F(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBa
 TEST_F(JobControl, KeyWaitInTheBackgroundWaitsForTheForeground) {
   shell->type(std::string(test::program()) + " <answers 2>err &\n");
   ASSERT_TRUE(shell->wait_for_screen(key_prompt)) << shell->screen();
+  // Each command is typed once the shell has shown what the last one printed
+  // and its prompt after it (what is typed earlier is echoed at once, before
+  // that output).
   std::size_t mark = shell->screen().size();
   shell->type("echo typed-at-the-shell\n");
-  ASSERT_TRUE(shell->wait_for_screen("\ntyped-at-the-shell", mark)) << shell->screen().substr(mark);
+  ASSERT_TRUE(shell->wait_for_screen("\ntyped-at-the-shell\r\n$ ", mark)) << shell->screen().substr(mark);
   EXPECT_TRUE(shell_has_its_settings());
   mark = shell->screen().size();
   shell->type("jobs\n");
-  ASSERT_TRUE(shell->wait_for_screen("jobs\r\n", mark)) << shell->screen().substr(mark);
-  ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("jobs\r\n", mark))) << shell->screen().substr(mark);
-  EXPECT_NE(shell->screen().find("Running", mark), std::string::npos) << shell->screen().substr(mark);
+  ASSERT_TRUE(shell->wait_for_screen("Running", mark)) << shell->screen().substr(mark);
+  ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("Running", mark))) << shell->screen().substr(mark);
   mark = shell->screen().size();
   shell->type("fg\n");
+  // fg names the job, then gives it the terminal.
+  ASSERT_TRUE(shell->wait_for_screen(test::program(), mark)) << shell->screen().substr(mark);
   ASSERT_TRUE(shell->wait_for_settings(wait_mode)) << shell->screen().substr(mark);
   shell->type("x");
   ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find(test::program(), mark)))
