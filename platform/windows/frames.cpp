@@ -4,7 +4,9 @@
 // when a processor fault is reported (faults.cpp). The module of a program
 // counter comes from GetModuleHandleEx and GetModuleFileNameA; its source
 // levels from the executable's DWARF line information through gcc's
-// libbacktrace (built from the gcc source: cmake/libbacktrace.cmake).
+// libbacktrace (built from the gcc source: cmake/libbacktrace.cmake). The
+// loader may have moved the executable from its preferred base (ASLR): its
+// program counters are moved back by the load offset before the lookup.
 #include <windows.h>
 
 #include <mutex>
@@ -14,14 +16,17 @@
 
 #include "platform/platform.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/image.h"
 
 namespace platform {
 
 namespace {
 
 // The libbacktrace state, which caches the debug information once read. It
-// reads the executable's own file, named as the system names it.
+// reads the executable's own file, named as the system names it, whose
+// addresses are those of the image at its preferred base.
 backtrace_state* debug_info = nullptr;
+std::uintptr_t executable_offset = 0;
 std::once_flag debug_info_once;
 char executable_path[MAX_PATH + 1];
 
@@ -31,6 +36,7 @@ backtrace_state* lookup_state() {
   std::call_once(debug_info_once, [] {
     const DWORD length = GetModuleFileNameA(nullptr, executable_path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return;
+    executable_offset = windows::load_offset(GetModuleHandleA(nullptr));
     debug_info = backtrace_create_state(executable_path, 1, ignore_error, nullptr);
   });
   return debug_info;
@@ -107,7 +113,7 @@ bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::strin
 
     std::vector<SourceLevel> levels;
     if (state != nullptr && module == executable && (wants_levels == nullptr || wants_levels(frame.module)))
-      backtrace_pcinfo(state, lookup_pc, collect_level, ignore_error, &levels);
+      backtrace_pcinfo(state, lookup_pc - executable_offset, collect_level, ignore_error, &levels);
     frame.levels = levels;
     if (!visit(frame, data)) return true;
 

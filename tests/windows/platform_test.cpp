@@ -2,8 +2,9 @@
 // fallbacks, the open's failures, reading and writing the streams, the key
 // test without a console; and, in a child process of this program, the
 // console-event handler for the events wine cannot deliver (Ctrl-Break, the
-// console closed) and the report of processor faults; and, for the end-to-end
-// tests, which run it at a console, the key test's table of key presses.
+// console closed) and the report of processor faults; the load offset of a
+// module that the loader moved; and, for the end-to-end tests, which run it at
+// a console, the key test's table of key presses.
 #include <windows.h>
 #include <xmmintrin.h>
 
@@ -18,6 +19,7 @@
 
 #include "io/statements.h"
 #include "platform/platform.h"
+#include "platform/windows/image.h"
 #include "rt/console_events.h"
 #include "rt/faults.h"
 #include "rt/messages.h"
@@ -175,6 +177,27 @@ TEST(KeyWait, WithoutAConsoleTheWaitEndsAtOnce) {
   const DWORD start = GetTickCount();
   platform::wait_for_key();
   EXPECT_LT(GetTickCount() - start, 2000u);
+}
+
+// ---- The image: where the loader put it ------------------------------------
+
+// A second copy of this program's file, loaded as an image beside the running
+// one, cannot have the preferred base: the loader moves it. Both copies are
+// the same image, so their load offsets differ by exactly the distance
+// between them, and the moved one's is not zero.
+TEST(Image, AMovedCopyIsOffsetByTheDistanceTheLoaderMovedIt) {
+  char self[MAX_PATH + 1];
+  ASSERT_NE(GetModuleFileNameA(nullptr, self, sizeof self), 0u);
+  const std::string copy = temp_directory() + "\\copy.exe";
+  ASSERT_TRUE(CopyFileA(self, copy.c_str(), FALSE));
+  const HMODULE moved = LoadLibraryExA(copy.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+  ASSERT_NE(moved, nullptr) << GetLastError();
+  const HMODULE running = GetModuleHandleA(nullptr);
+  ASSERT_NE(moved, running);
+  const std::uintptr_t distance = reinterpret_cast<std::uintptr_t>(moved) - reinterpret_cast<std::uintptr_t>(running);
+  EXPECT_EQ(platform::windows::load_offset(moved) - platform::windows::load_offset(running), distance);
+  EXPECT_NE(platform::windows::load_offset(moved), 0u);
+  FreeLibrary(moved);
 }
 
 // ---- Start-up: the floating-point control state ----------------------------

@@ -67,7 +67,7 @@ ExternalProject_Add(windows_e2e_driver
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 add_dependencies(windows_e2e_driver ulp windows_platform_test)
-foreach(suite Dialog Failures Console)
+foreach(suite Dialog Failures Console Image)
   add_test(NAME windows_e2e.${suite} COMMAND ${ULP_E2E_DIR}/windows_e2e_test --gtest_filter=${suite}*)
   set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600)
 endforeach()

@@ -8,6 +8,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -15,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -279,6 +281,45 @@ TEST(FailuresEndOfInput, TheResultsFileKeepsWhatWasWritten) {
   EXPECT_LT(kept.size(), full.size());
 }
 
+// A write of a table that fails part way (the file-size limit passes through
+// wine to the system's write; the limit leaves room for the report, a file
+// here too): the traceback shows the tabulation routine of the kind, with the
+// line of its write, above the dialog's row.
+TEST(FailuresTraceback, AWriteFailureInATableNamesTheRoutineOfTheKind) {
+  Runner limited{.in_child = [] {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{8192, 8192};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }};
+  for (const std::string kind : {"4", "8", "16"}) {
+    TempDir dir;
+    const Outcome run = run_ulp(kind + "\nbig\n1 1000 1\nn\n", dir.path(), Input::file, limited);
+    EXPECT_EQ(run.status, 38) << kind << "\n" << run.err;
+    const std::string routine = "PRINT_ULP" + kind;
+    int tabulation_line = 0;
+    std::size_t tabulation_row = 0, dialog_row = 0;
+    const std::vector<std::string> rows = traceback_rows(run.err);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const std::string& row = rows[i];
+      if (row.size() < 68) continue;
+      if (row.substr(37, 17) == routine + std::string(17 - routine.size(), ' ')) {
+        EXPECT_EQ(row.substr(68), "Print_Ulp-3.cpp") << row;
+        tabulation_line = std::stoi(row.substr(56, 10));
+        tabulation_row = i + 1;
+      }
+      if (row.substr(37, 17) == "MAIN_ULP         ") dialog_row = i + 1;
+    }
+    ASSERT_GT(tabulation_line, 0) << kind << "\n" << run.err;
+    EXPECT_GT(main_program_line(run.err), 0) << run.err;
+    EXPECT_LT(tabulation_row, dialog_row) << "innermost first";
+    std::ifstream source(std::string(ULP_SOURCE_DIR) + "/tabulation/Print_Ulp-3.cpp");
+    std::string text;
+    for (int n = 1; n <= tabulation_line && std::getline(source, text); ++n) {
+    }
+    EXPECT_NE(text.find("RESULTS_UNIT"), std::string::npos) << "line " << tabulation_line << ": " << text;
+  }
+}
+
 struct OpenCase {
   const char* base;
   int number;
@@ -535,6 +576,32 @@ TEST(ConsoleKeyTest, PressesThatCountAndEventsThatDoNot) {
   ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--key-table"});
   EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
   EXPECT_EQ(session.out(), "");
+}
+
+// ---- Image: the program's PE header ------------------------------------------
+
+std::uint32_t little_endian(const std::string& bytes, std::size_t at, int size) {
+  std::uint32_t value = 0;
+  for (int i = size - 1; i >= 0; --i) value = value << 8 | static_cast<unsigned char>(bytes.at(at + i));
+  return value;
+}
+
+// The loader may place the program anywhere: a dynamic base with 64-bit
+// addresses, and the relocations that moving it needs.
+TEST(Image, TheProgramAllowsTheLoaderToMoveIt) {
+  const std::string image = read_file(ULP_WINDOWS_PROGRAM);
+  ASSERT_GT(image.size(), 0x200u);
+  ASSERT_EQ(image.substr(0, 2), "MZ");
+  const std::size_t pe = little_endian(image, 0x3c, 4);
+  ASSERT_EQ(image.substr(pe, 4), std::string("PE\0\0", 4));
+  const std::size_t coff = pe + 4, optional = coff + 20;
+  EXPECT_EQ(little_endian(image, coff + 18, 2) & 0x0001u, 0u) << "relocations stripped";
+  ASSERT_EQ(little_endian(image, optional, 2), 0x20bu) << "a PE32+ image";
+  const std::uint32_t dll_characteristics = little_endian(image, optional + 70, 2);
+  EXPECT_NE(dll_characteristics & 0x0040u, 0u) << "dynamic base";
+  EXPECT_NE(dll_characteristics & 0x0020u, 0u) << "high-entropy addresses";
+  ASSERT_GT(little_endian(image, optional + 108, 4), 5u) << "the data directory has the base relocations' entry";
+  EXPECT_GT(little_endian(image, optional + 112 + 5 * 8 + 4, 4), 0u) << "base relocations";
 }
 
 }  // namespace
