@@ -1,6 +1,8 @@
 // Opening the results file on Windows: CreateFile with a share mode that lets
 // others read the file but neither write nor delete it while it is open. A
 // second writer meets a sharing violation and takes the read-only fallback.
+// Names are opened by their characters (the wide functions), read from the
+// bytes in the code page they were typed in.
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -10,8 +12,38 @@ namespace platform {
 
 namespace {
 
-HANDLE open_file(const std::string& name, DWORD access, DWORD share) {
-  return CreateFileA(name.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+// The code page of the bytes of a file name. A name typed at the console
+// comes in the console's input code page, which is what the user saw echoed,
+// and is opened by those characters; otherwise (a file, a pipe) the bytes are
+// read in the system's ANSI code page, as the A functions read them.
+UINT name_code_page() { return is_terminal(standard_input()) ? GetConsoleCP() : CP_ACP; }
+
+// `name` as the wide functions take it; empty when it cannot be converted.
+std::wstring wide_name(const std::string& name) {
+  if (name.empty()) return {};
+  const UINT code_page = name_code_page();
+  const int size = static_cast<int>(name.size());
+  const int length = MultiByteToWideChar(code_page, 0, name.data(), size, nullptr, 0);
+  if (length <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(length), L'\0');
+  if (MultiByteToWideChar(code_page, 0, name.data(), size, wide.data(), length) != length) return {};
+  return wide;
+}
+
+// Back to the bytes of the name's code page, for the unit's messages.
+std::string narrow_name(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const UINT code_page = name_code_page();
+  const int size = static_cast<int>(wide.size());
+  const int length = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string name(static_cast<std::size_t>(length), '\0');
+  if (WideCharToMultiByte(code_page, 0, wide.data(), size, name.data(), length, nullptr, nullptr) != length) return {};
+  return name;
+}
+
+HANDLE open_file(const std::wstring& name, DWORD access, DWORD share) {
+  return CreateFileW(name.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 OpenFailure classify(DWORD error) {
@@ -45,15 +77,19 @@ OpenFailure classify(DWORD error) {
 }  // namespace
 
 std::string absolute_name(const std::string& name) {
-  char buffer[MAX_PATH + 1];
-  const DWORD length = GetFullPathNameA(name.c_str(), sizeof buffer, buffer, nullptr);
-  if (length != 0 && length < sizeof buffer) return std::string(buffer, length);
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) return {};
+  std::wstring absolute(MAX_PATH + 1, L'\0');
+  DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(absolute.size()), absolute.data(), nullptr);
+  if (length >= absolute.size()) {
+    absolute.resize(length);
+    const DWORD needed = length;
+    length = GetFullPathNameW(wide.c_str(), needed, absolute.data(), nullptr);
+    if (length >= needed) return {};
+  }
   if (length == 0) return {};
-  std::string longer(length, '\0');
-  const DWORD again = GetFullPathNameA(name.c_str(), length, longer.data(), nullptr);
-  if (again == 0 || again >= length) return {};
-  longer.resize(again);
-  return longer;
+  absolute.resize(length);
+  return narrow_name(absolute);
 }
 
 OpenResult open_results_file(const std::string& name) {
@@ -63,16 +99,21 @@ OpenResult open_results_file(const std::string& name) {
     result.failure = OpenFailure::bad_name;
     return result;
   }
-  HANDLE file = open_file(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
+  const std::wstring wide = wide_name(name);
+  if (wide.empty()) {
+    result.failure = OpenFailure::bad_name;
+    return result;
+  }
+  HANDLE file = open_file(wide, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ);
   DWORD error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
   if (file == INVALID_HANDLE_VALUE && (error == ERROR_ACCESS_DENIED || error == ERROR_WRITE_PROTECT)) {
-    file = open_file(name, GENERIC_READ, FILE_SHARE_READ);
+    file = open_file(wide, GENERIC_READ, FILE_SHARE_READ);
     error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     result.read_only = true;
   }
   if (file == INVALID_HANDLE_VALUE && error == ERROR_SHARING_VIOLATION) {
     // Another writer holds the file: read it only, and let it write.
-    file = open_file(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    file = open_file(wide, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE);
     error = file == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
     result.read_only = true;
   }

@@ -219,6 +219,16 @@ TEST(DialogInput, AnswersEndedByCarriageReturnAndLineFeed) {
   EXPECT_EQ(read_file(dir.path() / "t-4.rez"), golden("worked_example.rez"));
 }
 
+// From a file or a pipe the bytes of a base name are read in the system's
+// ANSI code page (1252 in wine's default locale), as the A functions read
+// them: E9 is e acute.
+TEST(DialogInput, AnAccentedBaseNameFromAPipeIsReadInTheAnsiCodePage) {
+  TempDir dir;
+  const Outcome run = run_ulp("4\n\xe9t\xe9\n1 2 0.5\nn\n", dir.path(), Input::pipe);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(dir.path() / "\u00e9t\u00e9-4.rez"), golden("worked_example.rez"));
+}
+
 // ---- Failures: end of input, the open's failures, the read-only fallbacks ---
 
 // The line of the main program's row in a report, 0 when there is none.
@@ -422,7 +432,8 @@ TEST(FailuresReadOnly, FileTheUserMayNotWriteEndsWith47) {
 // console's rendering of them).
 class ConsoleSession {
  public:
-  explicit ConsoleSession(const fs::path& directory, std::vector<std::string> program = {ULP_WINDOWS_PROGRAM}) {
+  explicit ConsoleSession(const fs::path& directory, std::vector<std::string> program = {ULP_WINDOWS_PROGRAM},
+                          std::function<void()> in_child = {}) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -439,6 +450,7 @@ class ConsoleSession {
     Launch how{directory, terminal_, streams_.path() / "out", streams_.path() / "err"};
     how.new_session = true;
     how.program = std::move(program);
+    how.in_child = std::move(in_child);
     pid_ = launch(how);
     // What the console shows is read and dropped, so that it never blocks.
     drain_ = std::thread([this] {
@@ -576,6 +588,40 @@ TEST(ConsoleKeyTest, PressesThatCountAndEventsThatDoNot) {
   ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--key-table"});
   EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
   EXPECT_EQ(session.out(), "");
+}
+
+// ---- Console: an accented base name -----------------------------------------
+
+// The console delivers typed keys in its input code page (437 in wine's
+// locale for C.UTF-8, where e acute is 82), and echoes them as typed. The
+// name is opened by its characters: the file on disk carries the name the
+// user typed and saw, and a diagnostic names the file in the bytes the
+// console shows as typed.
+void utf8_locale() { setenv("LC_ALL", "C.UTF-8", 1); }
+
+TEST(ConsoleName, AnAccentedBaseNameTypedAtTheConsoleNamesTheFileOnDisk) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {ULP_WINDOWS_PROGRAM}, utf8_locale);
+  ASSERT_TRUE(session.wait_until_ready()) << session.out();
+  session.type("4\r\u00e9t\u00e9\r1 2 0.5\rn\r");
+  ASSERT_TRUE(session.wait_for_output("Apasa orice tasta")) << session.out();
+  session.type("x");
+  EXPECT_EQ(session.end(), 0) << session.err();
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) files.push_back(entry.path().filename().string());
+  EXPECT_EQ(files, std::vector<std::string>{"\u00e9t\u00e9-4.rez"});
+  EXPECT_EQ(read_file(dir.path() / "\u00e9t\u00e9-4.rez"), golden("worked_example.rez"));
+  EXPECT_NE(session.out().find("Fisier de rezultate: \x82t\x82-4.rez"), std::string::npos) << session.out();
+}
+
+TEST(ConsoleName, AnAccentedNameInADiagnosticIsAsTyped) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {ULP_WINDOWS_PROGRAM}, utf8_locale);
+  ASSERT_TRUE(session.wait_until_ready()) << session.out();
+  session.type("4\r\u00e9t\u00e9\\absent\\x\r");
+  EXPECT_EQ(session.end(), 29) << session.err();
+  EXPECT_EQ(first_line(session.err()),
+            test::severe_line(29, "file not found", 1, windows_name(dir.path()) + "\\\x82t\x82\\absent\\x-4.rez"));
 }
 
 // ---- Image: the program's PE header ------------------------------------------
