@@ -1,13 +1,15 @@
 // The key test and the key wait on Windows: the console's own input device
 // ("CONIN$"), whose pending events are counted and looked at with
 // PeekConsoleInput, never read. The wait sleeps on the device's handle, which
-// the system signals while events are pending.
+// the system signals while events are pending; a console that goes away
+// during the wait is the close event.
 #include <windows.h>
 
 #include <memory>
 #include <new>
 
 #include "platform/platform.h"
+#include "platform/windows/console.h"
 
 namespace platform {
 
@@ -89,19 +91,28 @@ void wait_for_key() {
   const HANDLE console = console_input();
   DWORD mode = 0;
   if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return;
-  while (!key_pending()) {
+  DWORD error = ERROR_SUCCESS;
+  for (;;) {
     DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(console, &count)) return;
-    if (count == 0) {
-      // Nothing pending: sleep until the console has an event.
-      if (WaitForSingleObject(console, INFINITE) == WAIT_FAILED) return;
-    } else {
-      // Only events that do not count are pending (the release of the Enter
-      // key of the last answer, say). They stay, so the handle stays
-      // signalled: look again a little later.
+    if (!GetNumberOfConsoleInputEvents(console, &count)) {
+      error = GetLastError();
+      break;
+    }
+    if (count != 0 && key_pending()) return;
+    // Nothing pending: sleep until the console has an event. Only events
+    // that do not count (the release of the Enter key of the last answer,
+    // say): they stay and keep the handle signalled, so look again a little
+    // later. Either way the console is asked again now and then, so that one
+    // that goes away without waking the wait is seen.
+    if (count != 0) {
       Sleep(50);
+    } else if (WaitForSingleObject(console, 200) == WAIT_FAILED) {
+      error = GetLastError();
+      break;
     }
   }
+  // No key can come from a console that has gone: it is the close event.
+  if (windows::console_gone(console, error)) windows::yield_to_close_event();
 }
 
 // The wait leaves the console's settings as it found them.

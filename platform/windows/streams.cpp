@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "platform/platform.h"
+#include "platform/windows/console.h"
 #include "platform/windows/handles.h"
 
 namespace platform {
@@ -31,7 +32,13 @@ WriteResult write_all(Handle handle, std::string_view bytes) {
     const DWORD wanted = rest > (1u << 30) ? (1u << 30) : static_cast<DWORD>(rest);
     DWORD done = 0;
     if (!WriteFile(win_handle(handle), bytes.data() + result.written, wanted, &done, nullptr)) {
-      result.error = static_cast<ErrorCode>(GetLastError());
+      const DWORD error = GetLastError();
+      // A console that has gone away is the close event. The error stream is
+      // left out (it is not one of the consoles looked at): whoever writes a
+      // report there is ending the run already.
+      if (windows::started_as_console(win_handle(handle)) && windows::console_gone(win_handle(handle), error))
+        windows::yield_to_close_event();
+      result.error = static_cast<ErrorCode>(error);
       break;
     }
     if (done == 0) {
@@ -85,8 +92,16 @@ ReadResult read(Handle handle, char* buffer, std::size_t room) {
   if (done) {
     // At the console, the end-of-input key (Ctrl-Z) typed at the start of a line.
     if (got != 0 && buffer[0] == '\x1a' && is_terminal(handle)) return {0, 0, false};
+    // The end of a console's input: that key, or a console whose terminal has
+    // gone (an emulator's console then ends every read), the close event.
+    if (got == 0 && windows::started_as_console(win_handle(handle)) && windows::console_input_gone(win_handle(handle)))
+      windows::yield_to_close_event();
     return {got, 0, false};
   }
+  // A console that has gone away (its terminal hung up during the read, say)
+  // is the close event, not a failure of the read.
+  if (windows::started_as_console(win_handle(handle)) && windows::console_gone(win_handle(handle), error))
+    windows::yield_to_close_event();
   // The writing end of a pipe has gone: the stream has ended.
   const bool ended = error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_PIPE_NOT_CONNECTED;
   return {0, static_cast<ErrorCode>(error), ended};
@@ -104,6 +119,7 @@ void exit_process(int status) {
 }
 
 void sleep_forever() {
+  windows::note_sleeping_forever();
   for (;;) Sleep(INFINITE);
 }
 

@@ -2,7 +2,8 @@
 // fallbacks, the open's failures, reading and writing the streams, the key
 // test without a console; and, in a child process of this program, the
 // console-event handler for the events wine cannot deliver (Ctrl-Break, the
-// console closed) and the report of processor faults; the load offset of a
+// console closed), the hand-over of a console that has gone to the close
+// event, and the report of processor faults; the load offset of a
 // module that the loader moved; and, for the end-to-end tests, which run it at
 // a console, the key test's table of key presses.
 #include <windows.h>
@@ -19,8 +20,10 @@
 
 #include "io/statements.h"
 #include "platform/platform.h"
+#include "platform/windows/console.h"
 #include "platform/windows/image.h"
 #include "rt/console_events.h"
+#include "rt/diagnostics.h"
 #include "rt/faults.h"
 #include "rt/messages.h"
 #include "rt/startup.h"
@@ -280,6 +283,20 @@ TEST(ConsoleEvents, BreakAndCloseReportTheirWordAndEndWithTheirNumber) {
   }
 }
 
+// A stream or the key wait that meets a console that has gone hands the close
+// event to the handler, which ends the run with its report. When this thread
+// is ending the run already, the handler leaves the end to it: the hand-over
+// returns, and nothing is reported twice.
+TEST(ConsoleEvents, AGoneConsoleIsHandedToTheCloseEventOnce) {
+  const ChildRun handed = run_child("--close-hand-over alone");
+  EXPECT_EQ(handed.status, 2u) << handed.err;
+  const std::string report = "velmar: error (200): program aborting due to window-CLOSE event\r\r\n";
+  EXPECT_EQ(handed.err.find(report + traceback_header), 0u) << handed.err;
+  const ChildRun ending = run_child("--close-hand-over ending");
+  EXPECT_EQ(ending.status, 97u) << ending.err;
+  EXPECT_EQ(ending.err, "");
+}
+
 TEST(ConsoleEvents, LogOffAndShutDownArePassedOn) {
   EXPECT_FALSE(rt::console_event_handler(5));
   EXPECT_FALSE(rt::console_event_handler(6));
@@ -337,6 +354,15 @@ void fault_illegal() { __builtin_trap(); }
   }, nullptr, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
   ExitProcess(99);  // the handler ends the process before this
+}
+
+// The hand-over to the close event, alone or while this thread is ending the
+// run already: 97 when it returns.
+int close_hand_over_child(const std::string& how) {
+  rt::start_run();
+  if (how == "ending") rt::take_end_of_run();
+  platform::windows::yield_to_close_event();
+  return 97;
 }
 
 // At a console (the end-to-end tests run this with a pseudo-terminal, which
@@ -461,6 +487,7 @@ int key_table_child() {
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--key-table") == 0) return key_table_child();
+  if (argc == 3 && std::strcmp(argv[1], "--close-hand-over") == 0) return close_hand_over_child(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
     rt::start_run();
     raise_console_event(std::atoi(argv[2]));

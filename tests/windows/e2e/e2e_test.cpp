@@ -464,8 +464,7 @@ class ConsoleSession {
   }
   ~ConsoleSession() {
     if (pid_ > 0 && !ended_) finish(pid_, 1s);
-    stop_ = true;
-    if (drain_.joinable()) drain_.join();
+    stop_drain();
     if (master_ >= 0) close(master_);
     if (terminal_ >= 0) close(terminal_);
   }
@@ -497,6 +496,13 @@ class ConsoleSession {
     return wait_for_output("Input real kind", limit);
   }
   void type(const std::string& keys) const { (void)!write(master_, keys.data(), keys.size()); }
+  // The terminal goes away, as when its window is closed: the console's
+  // terminal hangs up.
+  void hang_up() {
+    stop_drain();
+    close(master_);
+    master_ = -1;
+  }
   bool running() const {
     int status = 0;
     return waitpid(pid_, &status, WNOHANG) == 0;
@@ -507,6 +513,11 @@ class ConsoleSession {
   }
 
  private:
+  void stop_drain() {
+    stop_ = true;
+    if (drain_.joinable()) drain_.join();
+  }
+
   TempDir streams_;
   int master_ = -1;
   int terminal_ = -1;  // kept open to see the console's mode of it
@@ -622,6 +633,47 @@ TEST(ConsoleName, AnAccentedNameInADiagnosticIsAsTyped) {
   EXPECT_EQ(session.end(), 29) << session.err();
   EXPECT_EQ(first_line(session.err()),
             test::severe_line(29, "file not found", 1, windows_name(dir.path()) + "\\\x82t\x82\\absent\\x-4.rez"));
+}
+
+// ---- Console: the console goes away ----------------------------------------
+
+const std::string window_close_report =
+    "velmar: error (200): program aborting due to window-CLOSE event\r\r\n" + traceback_header;
+
+// The terminal hangs up, as when its window is closed. wine takes no SIGHUP
+// (it would end the process without a word); a process that ignores it, as
+// one started by nohup, goes on and sees only its console. A read in progress
+// fails, the console's device not ready; a read that begins later finds the
+// end of the console's input, with the console gone. Either is the close
+// event: its report, exit status 2. At the file-name prompt the read is in
+// progress; after a long table it begins once the terminal has gone.
+TEST(ConsoleClose, AHangUpAtAPromptIsTheCloseEvent) {
+  struct Case {
+    const char* answers;
+    const char* shown;  // the hang-up comes once the console shows this
+    const char* grown;  // ... and once this file has grown past its header
+  };
+  const Case cases[] = {
+      {"4\r", "Input file name", nullptr},
+      {"8\rt\r1 200000 1\r", "xStep", "t-8.rez"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    ConsoleSession session(dir.path(), {ULP_WINDOWS_PROGRAM}, [] { signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(session.wait_until_ready()) << session.out();
+    session.type(c.answers);
+    ASSERT_TRUE(session.wait_for_output(c.shown)) << session.out();
+    if (c.grown != nullptr) {
+      const auto deadline = std::chrono::steady_clock::now() + 60s;
+      while (read_file(dir.path() / c.grown).size() < 10000 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+      EXPECT_EQ(session.out().find("Another Range"), std::string::npos) << "the table has ended already";
+    }
+    session.hang_up();
+    EXPECT_EQ(session.end(), 2) << c.shown << "\n" << session.err();
+    EXPECT_EQ(session.err().find(window_close_report), 0u) << c.shown << "\n" << session.err();
+    EXPECT_FALSE(traceback_rows(session.err()).empty()) << session.err();
+  }
 }
 
 // ---- Image: the program's PE header ------------------------------------------

@@ -1,0 +1,38 @@
+// Internal to the Windows implementation: what the console events, the key
+// wait and the standard streams share about a console that goes away.
+#pragma once
+
+#include <windows.h>
+
+namespace platform::windows {
+
+// Whether `handle` is the standard input or output and was a console when
+// the console events started.
+bool started_as_console(HANDLE handle);
+
+// Whether a failure of a console with `error` says that the console has gone:
+// the handle no longer answers as a console, or its device has stopped (a
+// terminal that hangs up fails the read in progress as not ready).
+bool console_gone(HANDLE console, DWORD error);
+
+// Whether a console whose read found the end of its input has lost its input
+// device: the end of input (Ctrl-Z) leaves a console that waits for the next
+// event, while a console whose terminal has gone fails at once. Looks for up
+// to two seconds, on a thread of its own; an event that the look takes is
+// put back.
+bool console_input_gone(HANDLE console);
+
+// The console has gone: the close event (event 2) is handed to the
+// console-event handler on a thread of its own, as the system hands it, and
+// this thread gives it time to end the run. Returns only if the run is still
+// alive after that (at once on a thread that is handling an event itself, or
+// when the handler leaves the end to a thread that is ending the run
+// already); the caller then fails as it would have.
+void yield_to_close_event();
+
+// Called by a thread that will sleep until the process ends: when it is
+// handling an event, its handler has left the end of the run to another
+// thread.
+void note_sleeping_forever();
+
+}  // namespace platform::windows
