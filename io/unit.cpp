@@ -1,5 +1,6 @@
 #include "io/unit.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <utility>
@@ -28,17 +29,64 @@ std::array<Unit, max_units>& unit_table() {
 
 bool connected(const Unit& unit) { return unit.handle != platform::no_handle; }
 
+// The bytes of an earlier file that the first record is about to cover, and
+// whether the file ends within them; the position is back where it was.
+struct Covered {
+  std::string bytes;
+  bool file_ends = false;  // the earlier file is no longer than `bytes`
+  bool known = false;      // read whole and the position set back
+};
+
+Covered bytes_to_be_covered(platform::Handle handle, std::size_t count) {
+  Covered covered;
+  covered.bytes.resize(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const platform::ReadResult read = platform::read(handle, covered.bytes.data() + got, count - got);
+    if (read.error != 0) {
+      covered.bytes.clear();
+      return covered;
+    }
+    if (read.count == 0) {
+      covered.file_ends = true;
+      break;
+    }
+    got += read.count;
+  }
+  covered.bytes.resize(got);
+  covered.known = got == 0 || platform::seek_back(handle, got);
+  return covered;
+}
+
+// A first record that reached the file only in part: the earlier file's
+// bytes go back where it covered them, and what it wrote past the earlier
+// file's end is cut, so the earlier file stays as it was.
+void put_back(platform::Handle handle, const Covered& covered, std::size_t written) {
+  if (written == 0 || !covered.known || !platform::seek_back(handle, written)) return;
+  const std::size_t kept = std::min(written, covered.bytes.size());
+  if (platform::write_all(handle, std::string_view(covered.bytes).substr(0, kept)).error != 0) return;
+  if (covered.file_ends && written > kept) platform::cut_here(handle);
+}
+
 // One record, terminator included, in one write; a short write goes on with
-// the rest. A write that fails part-way is cut back to where its record
-// began, so a disk file never ends in half a record. No record is written
-// once another thread is ending the run.
+// the rest. A record that fails part-way is taken back: a later record is
+// cut back to where it began, so a disk file never ends in half a record;
+// the first record over an earlier file gives the earlier file back as it
+// was (that file is replaced only once a first record is whole in it). No
+// record is written once another thread is ending the run.
 void write_record(Unit& unit, std::string_view bytes) {
   rt::yield_to_the_ending_thread();
   if (unit.read_only) report_failure(unit, rt::write_to_read_only);
+  Covered covered;
+  if (unit.truncation_pending) covered = bytes_to_be_covered(unit.handle, bytes.size());
   const platform::WriteResult result = platform::write_all(unit.handle, bytes);
   if (result.error != 0) {
     unit.platform_error = result.error;
-    if (unit.disk_file) platform::cut_back(unit.handle, result.written);
+    if (unit.truncation_pending) {
+      put_back(unit.handle, covered, result.written);
+    } else if (unit.disk_file) {
+      platform::cut_back(unit.handle, result.written);
+    }
     report_failure(unit, rt::write_error);
   }
   if (unit.truncation_pending) {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,6 +55,8 @@ bool holds_whole_records(const std::string& file) {
   const std::string tail = end == std::string::npos ? file : file.substr(end + 2);
   return tail.empty() || tail == "  x1 >x" || tail == "  x1 =x" || tail == "  x1 <x";
 }
+
+std::string tail_of(const std::string& file) { return file.substr(file.size() > 200 ? file.size() - 200 : 0); }
 
 // The permission cases need a user to whom permissions apply: as root, the
 // program runs as nobody in a directory it may enter but not write.
@@ -209,6 +212,119 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   EXPECT_LE(file.size(), limit);
   EXPECT_EQ(full.substr(0, file.size()), file);
   EXPECT_TRUE(holds_whole_records(file)) << file;
+}
+
+// A first write that fails leaves an earlier file exactly as it was: it is
+// replaced only once a first record is whole in it. The size limit falls
+// before the first record, or inside it (over an earlier file shorter than
+// that record, and over a longer one).
+TEST(ResultsFile, FailedFirstWriteLeavesTheEarlierFileAsItWas) {
+  const struct {
+    const char* what;
+    rlim_t limit;
+    std::string earlier;
+  } cases[] = {
+      {"limit 0", 0, "an earlier file\r\n"},
+      {"limit inside the first record, shorter earlier file", 10, "old\r\n"},
+      {"limit inside the first record, longer earlier file", 10, std::string(200, 'z') + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    write_file(dir.path() / "t-8.rez", c.earlier);
+    // The limit applies to regular files only: the console's output goes to
+    // the null device, the report to a pipe.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const rlim_t limit = c.limit;
+    const auto run = test::run_program("8\nt\n1 100 1\nn\n", {.directory = dir.path(), .in_child = [&] {
+                                                                  const int null = open("/dev/null", O_WRONLY);
+                                                                  dup2(null, STDOUT_FILENO);
+                                                                  dup2(err[1], STDERR_FILENO);
+                                                                  signal(SIGXFSZ, SIG_DFL);
+                                                                  const rlimit size{limit, limit};
+                                                                  setrlimit(RLIMIT_FSIZE, &size);
+                                                                }});
+    close(err[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    EXPECT_EQ(run.exit_status, 38);
+    EXPECT_EQ(first_line(report), std::string("velmar: ") + std::strerror(EFBIG));
+    EXPECT_NE(report.find("velmar: severe (38): error during write, unit 1, file "), std::string::npos) << report;
+    EXPECT_EQ(read_file(dir.path() / "t-8.rez"), c.earlier);
+  }
+}
+
+// A file system of its own (a small tmpfs) for the cases of a full disk.
+// Mounting needs the privilege to mount (root here and in CI); without it
+// the cases are skipped.
+class FullDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    disk = dir.path() / "disk";
+    fs::create_directory(disk);
+    if (mount("ulp-test", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+      GTEST_SKIP() << "cannot mount a small tmpfs for a full disk (" << std::strerror(errno) << ")";
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+  }
+
+  // Takes what is left of the file system.
+  void fill() {
+    const int fd = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    close(fd);
+  }
+
+  test::TempDir dir;
+  fs::path disk;
+  bool mounted = false;
+};
+
+// The first record falls in a part of the earlier file that holds no data
+// yet (a hole), which a full disk cannot give: the earlier file stays whole.
+TEST_F(FullDisk, FailedFirstWriteLeavesTheEarlierFileAsItWas) {
+  const int fd = open((disk / "t-8.rez").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "old\r\n", 5, 4096), 5);
+  close(fd);
+  const std::string earlier = read_file(disk / "t-8.rez");
+  fill();
+
+  const auto run = test::run_program("8\nt\n1 100 1\nn\n", {.directory = disk});
+  EXPECT_EQ(run.exit_status, 38);
+  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(ENOSPC));
+  const std::string file = read_file(disk / "t-8.rez");
+  EXPECT_EQ(file.size(), earlier.size());
+  EXPECT_TRUE(file == earlier) << "the earlier file changed";
+}
+
+// The disk fills during a table: the earlier file is gone (the first record
+// replaced it) and the file holds this run's records, the last one whole.
+TEST_F(FullDisk, TableThatFillsTheDiskEndsWithAWholeRecordOfThisRun) {
+  test::TempDir fresh;
+  const std::string input = "8\nt\n1 1000 1\nn\n";
+  const auto reference = test::run_program(input, {.directory = fresh.path()});
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+  const std::string full = read_file(fresh.path() / "t-8.rez");
+
+  write_file(disk / "t-8.rez", std::string(3000, 'z') + "\r\n");
+  const auto run = test::run_program(input, {.directory = disk});
+  EXPECT_EQ(run.exit_status, 38);
+  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(ENOSPC));
+  const std::string file = read_file(disk / "t-8.rez");
+  EXPECT_GT(file.size(), 3000u);
+  EXPECT_LT(file.size(), full.size());
+  EXPECT_EQ(full.substr(0, file.size()), file);
+  EXPECT_TRUE(holds_whole_records(file)) << tail_of(file);
 }
 
 // A run started with its standard error closed: the results file never takes
