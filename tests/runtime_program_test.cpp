@@ -409,6 +409,48 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
   }
 }
 
+// Standard output a pipe whose reader has gone (as after `ulp | head -c 10`):
+// the write fails like any other, with the system's line and 38 naming
+// CONOUT$, and the results file keeps its whole records. The same when the
+// program inherits SIGPIPE ignored.
+TEST(ConsoleOutput, PipeWhoseReaderHasGoneIsAWriteFailure) {
+  const std::string table = read_file(test::project_path("tests/golden/worked_example.rez"));
+  const std::string closing_line = std::string(45, '-') + "\r\n";
+  ASSERT_TRUE(table.ends_with(closing_line));
+  for (const bool inherited_ignored : {false, true}) {
+    SCOPED_TRACE(inherited_ignored ? "SIGPIPE inherited ignored" : "SIGPIPE at its default");
+    test::TempDir dir;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe, .in_child = [&] {
+                                    dup2(out[1], STDOUT_FILENO);
+                                    close(out[0]);
+                                    close(out[1]);
+                                    signal(SIGPIPE, inherited_ignored ? SIG_IGN : SIG_DFL);
+                                  }});
+    close(out[1]);
+    ASSERT_TRUE(program.type("4\nt\n"));
+    // The reader takes the dialog up to the range prompt, then goes.
+    std::string shown;
+    while (shown.find(range_prompt) == std::string::npos) {
+      pollfd readable{out[0], POLLIN, 0};
+      ASSERT_EQ(poll(&readable, 1, 10000), 1) << shown;
+      char buffer[512];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      ASSERT_GT(n, 0) << shown;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    ASSERT_TRUE(program.type("1 2 0.5\n"));
+    const auto run = program.finish();
+    EXPECT_EQ(run.exit_status, 38) << "signal " << run.signal;
+    EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EPIPE));
+    const std::string rest = run.err.substr(run.err.find('\n') + 1);
+    EXPECT_EQ(first_line(rest), "velmar: severe (38): error during write, unit -1, file CONOUT$");
+    EXPECT_EQ(read_file(dir.path() / "t-4.rez"), table.substr(0, table.size() - closing_line.size()));
+  }
+}
+
 TEST(StartUp, CommandLineArgumentsChangeNothing) {
   test::TempDir plain, with_arguments;
   const auto reference = test::run_program(one_range_then_stop, {.directory = plain.path()});
