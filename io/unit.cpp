@@ -29,6 +29,11 @@ std::array<Unit, max_units>& unit_table() {
 
 bool connected(const Unit& unit) { return unit.handle != platform::no_handle; }
 
+// The unit whose last record left its line open for a record still to come
+// (a row's comparison line between its x1 and x2 parts); only the thread of
+// the program's statements writes records.
+Unit* open_line = nullptr;
+
 // The bytes of an earlier file that the first record is about to cover, and
 // whether the file ends within them; the position is back where it was.
 struct Covered {
@@ -72,10 +77,19 @@ void put_back(platform::Handle handle, const Covered& covered, std::size_t writt
 // the rest. A record that fails part-way is taken back: a later record is
 // cut back to where it began, so a disk file never ends in half a record;
 // the first record over an earlier file gives the earlier file back as it
-// was (that file is replaced only once a first record is whole in it). No
-// record is written once another thread is ending the run.
-void write_record(Unit& unit, std::string_view bytes) {
-  rt::yield_to_the_ending_thread();
+// was (that file is replaced only once a first record is whole in it).
+//
+// No record is written once another thread is ending the run, except the
+// one that ends a line left open: a line of the file that goes out in two
+// records holds the end of the run until it is whole.
+void write_record(Unit& unit, std::string_view bytes, bool line_end) {
+  const bool leaves_line_open = !line_end && !unit.standard_stream;
+  const bool held = open_line != nullptr;
+  if (leaves_line_open) {
+    rt::hold_end_of_run();
+  } else if (open_line != &unit) {
+    rt::yield_to_the_ending_thread();
+  }
   if (unit.read_only) report_failure(unit, rt::write_to_read_only);
   Covered covered;
   if (unit.truncation_pending) covered = bytes_to_be_covered(unit.handle, bytes.size());
@@ -89,6 +103,8 @@ void write_record(Unit& unit, std::string_view bytes) {
     }
     report_failure(unit, rt::write_error);
   }
+  open_line = leaves_line_open ? &unit : nullptr;
+  if (held && !leaves_line_open) rt::let_go_of_end_of_run();
   if (unit.truncation_pending) {
     // Whatever an earlier file of this name held beyond the first record goes.
     unit.truncation_pending = false;
@@ -141,6 +157,10 @@ Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handl
     if (!standard_stream) platform::close(handle);
     rt::issue_severe(rt::open_failure, {number, std::string_view(name)});
   }
+  if (open_line == slot) {  // a line of the unit this slot held before
+    open_line = nullptr;
+    rt::let_go_of_end_of_run();
+  }
   slot->number = number;
   slot->name = std::move(name);
   slot->standard_stream = standard_stream;
@@ -154,7 +174,8 @@ Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handl
 }
 
 void emit_current_record(Unit& unit) {
-  write_record(unit, unit.record.finish());
+  const bool line_end = !unit.record.unterminated();
+  write_record(unit, unit.record.finish(), line_end);
   unit.record.begin();
 }
 

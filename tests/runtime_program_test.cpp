@@ -20,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -48,12 +49,24 @@ std::string first_line(const std::string& text) {
 }
 
 // True when `file` consists of whole records: every line ends with CR LF,
-// except that the file may end in a comparison line that the tabulation had
-// left open ("  x1 >x" and the like); never in part of a record.
+// except that a write failure may come right after the first of a comparison
+// line's two records ("  x1 >x" and the like); never in part of a record.
 bool holds_whole_records(const std::string& file) {
   const auto end = file.rfind("\r\n");
   const std::string tail = end == std::string::npos ? file : file.substr(end + 2);
   return tail.empty() || tail == "  x1 >x" || tail == "  x1 =x" || tail == "  x1 <x";
+}
+
+// True when `file` ends with a whole line: the ends of a run by a signal
+// during a table wait for a row's comparison line, which goes out in two
+// records, to be whole.
+bool ends_with_a_whole_line(const std::string& file) { return file.empty() || file.ends_with("\r\n"); }
+
+// The size of a file that a running program writes; 0 until it exists.
+std::uintmax_t size_so_far(const fs::path& path) {
+  std::error_code missing;
+  const std::uintmax_t size = fs::file_size(path, missing);
+  return missing ? 0 : size;
 }
 
 std::string tail_of(const std::string& file) { return file.substr(file.size() > 200 ? file.size() - 200 : 0); }
@@ -404,7 +417,36 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
       EXPECT_EQ(first_line(run.err), std::string("velmar: error (200): program aborting due to ") + e.word + " event");
       EXPECT_NE(run.err.find(traceback_header), std::string::npos);
       const std::string file = read_file(dir.path() / "t-8.rez");
-      EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
+      EXPECT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
+    }
+  }
+}
+
+// Signals at random moments of a fast table, each way of ending it several
+// times: the results file always ends with a whole line.
+TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pause_us(0, 2000);
+  const struct {
+    int signal;
+    int exit_status;  // -1: ended by the signal itself
+  } ends[] = {{SIGINT, 0}, {SIGQUIT, 1}, {SIGHUP, 2}, {SIGTERM, -1}};
+  for (const auto& end : ends) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(std::string(strsignal(end.signal)) + ", round " + std::to_string(round));
+      test::TempDir dir;
+      test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
+      ASSERT_TRUE(program.type("4\nt\n1 2e9 1\n"));
+      ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }));
+      std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+      program.send(end.signal);
+      const auto run = program.finish();
+      EXPECT_EQ(run.exit_status, end.exit_status) << run.err;
+      EXPECT_EQ(run.signal, end.exit_status < 0 ? end.signal : 0);
+      const std::string file = read_file(dir.path() / "t-4.rez");
+      ASSERT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
     }
   }
 }
@@ -563,7 +605,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
     EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
     EXPECT_EQ(count_of(report, traceback_header), 1u) << report;
-    EXPECT_TRUE(holds_whole_records(read_file(dir.path() / "t-4.rez")));
+    EXPECT_TRUE(ends_with_a_whole_line(read_file(dir.path() / "t-4.rez")));
   }
 }
 
@@ -593,16 +635,13 @@ TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
   test::TempDir dir;
   test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
   ASSERT_TRUE(program.type("8\nt\n1 2e9 1\n"));
-  ASSERT_TRUE(test::eventually([&] {
-    std::error_code ignored;
-    return fs::file_size(dir.path() / "t-8.rez", ignored) > 20000;
-  }));
+  ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-8.rez") > 20000; }));
   program.send(SIGTERM);
   const auto run = program.finish();
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_EQ(run.err, "");
   const std::string file = read_file(dir.path() / "t-8.rez");
-  EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
+  EXPECT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
 }
 
 // An interactive shell with job control that leaves the terminal as a
