@@ -30,8 +30,9 @@ std::array<Unit, max_units>& unit_table() {
 bool connected(const Unit& unit) { return unit.handle != platform::no_handle; }
 
 // The unit whose last record left its line open for a record still to come
-// (a row's comparison line between its x1 and x2 parts); only the thread of
-// the program's statements writes records.
+// (a row's comparison line between its x1 and x2 parts): the line holds the
+// end of the run until it is whole. Only the thread of the program's
+// statements writes records.
 Unit* open_line = nullptr;
 
 // The bytes of an earlier file that the first record is about to cover, and
@@ -79,16 +80,21 @@ void put_back(platform::Handle handle, const Covered& covered, std::size_t writt
 // the first record over an earlier file gives the earlier file back as it
 // was (that file is replaced only once a first record is whole in it).
 //
-// No record is written once another thread is ending the run, except the
-// one that ends a line left open: a line of the file that goes out in two
-// records holds the end of the run until it is whole.
+// The end of the run never cuts a file's record or line in two: the write of
+// a record to a file holds the end of the run, and so does a line of a file
+// left open until the record that ends it. No record is begun once another
+// thread is ending the run, except the one that ends a line left open.
 void write_record(Unit& unit, std::string_view bytes, bool line_end) {
-  const bool leaves_line_open = !line_end && !unit.standard_stream;
-  const bool held = open_line != nullptr;
-  if (leaves_line_open) {
-    rt::hold_end_of_run();
-  } else if (open_line != &unit) {
-    rt::yield_to_the_ending_thread();
+  const bool holds = !unit.standard_stream;
+  if (open_line != &unit) {
+    // A line of another unit stays as it is (the line of a row without an
+    // x2 part, when the console's prompt follows the table).
+    if (std::exchange(open_line, nullptr) != nullptr) rt::let_go_of_end_of_run();
+    if (holds) {
+      rt::hold_end_of_run();
+    } else {
+      rt::yield_to_the_ending_thread();
+    }
   }
   if (unit.read_only) report_failure(unit, rt::write_to_read_only);
   Covered covered;
@@ -103,8 +109,6 @@ void write_record(Unit& unit, std::string_view bytes, bool line_end) {
     }
     report_failure(unit, rt::write_error);
   }
-  open_line = leaves_line_open ? &unit : nullptr;
-  if (held && !leaves_line_open) rt::let_go_of_end_of_run();
   if (unit.truncation_pending) {
     // Whatever an earlier file of this name held beyond the first record goes.
     unit.truncation_pending = false;
@@ -113,6 +117,8 @@ void write_record(Unit& unit, std::string_view bytes, bool line_end) {
       report_failure(unit, rt::write_error);
     }
   }
+  open_line = holds && !line_end ? &unit : nullptr;
+  if (holds && line_end) rt::let_go_of_end_of_run();
 }
 
 }  // namespace

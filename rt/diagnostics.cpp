@@ -26,7 +26,8 @@ std::atomic<std::thread::id> ending_thread{};
 // later report carries a traceback block.
 std::atomic<bool> units_closing{false};
 std::atomic<bool> stop_under_way{false};
-// The thread that holds the end of the run while a line it writes is open.
+// The thread that holds the end of the run while it writes a record to a
+// file, or while a line of a file that it writes is open.
 std::atomic<std::thread::id> line_holder{};
 constexpr auto longest_hold = std::chrono::seconds(2);
 
@@ -158,7 +159,8 @@ void let_go_of_end_of_run() {
 
 namespace {
 
-// The open line of another thread gets its end before the units close.
+// The record or the open line of another thread is finished before the
+// units close.
 void wait_for_open_line() {
   const auto until = std::chrono::steady_clock::now() + longest_hold;
   for (;;) {
