@@ -1,5 +1,6 @@
 #include "io/unit.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <utility>
@@ -28,17 +29,84 @@ std::array<Unit, max_units>& unit_table() {
 
 bool connected(const Unit& unit) { return unit.handle != platform::no_handle; }
 
+// The unit whose last record left its line open for a record still to come
+// (a row's comparison line between its x1 and x2 parts): the line holds the
+// end of the run until it is whole. Only the thread of the program's
+// statements writes records.
+Unit* open_line = nullptr;
+
+// The bytes of an earlier file that the first record is about to cover, and
+// whether the file ends within them; the position is back where it was.
+struct Covered {
+  std::string bytes;
+  bool file_ends = false;  // the earlier file is no longer than `bytes`
+  bool known = false;      // read whole and the position set back
+};
+
+Covered bytes_to_be_covered(platform::Handle handle, std::size_t count) {
+  Covered covered;
+  covered.bytes.resize(count);
+  std::size_t got = 0;
+  while (got < count) {
+    const platform::ReadResult read = platform::read(handle, covered.bytes.data() + got, count - got);
+    if (read.error != 0) {
+      covered.bytes.clear();
+      return covered;
+    }
+    if (read.count == 0) {
+      covered.file_ends = true;
+      break;
+    }
+    got += read.count;
+  }
+  covered.bytes.resize(got);
+  covered.known = got == 0 || platform::seek_back(handle, got);
+  return covered;
+}
+
+// A first record that reached the file only in part: the earlier file's
+// bytes go back where it covered them, and what it wrote past the earlier
+// file's end is cut, so the earlier file stays as it was.
+void put_back(platform::Handle handle, const Covered& covered, std::size_t written) {
+  if (written == 0 || !covered.known || !platform::seek_back(handle, written)) return;
+  const std::size_t kept = std::min(written, covered.bytes.size());
+  if (platform::write_all(handle, std::string_view(covered.bytes).substr(0, kept)).error != 0) return;
+  if (covered.file_ends && written > kept) platform::cut_here(handle);
+}
+
 // One record, terminator included, in one write; a short write goes on with
-// the rest. A write that fails part-way is cut back to where its record
-// began, so a disk file never ends in half a record. No record is written
-// once another thread is ending the run.
-void write_record(Unit& unit, std::string_view bytes) {
-  rt::yield_to_the_ending_thread();
+// the rest. A record that fails part-way is taken back: a later record is
+// cut back to where it began, so a disk file never ends in half a record;
+// the first record over an earlier file gives the earlier file back as it
+// was (that file is replaced only once a first record is whole in it).
+//
+// The end of the run never cuts a file's record or line in two: the write of
+// a record to a file holds the end of the run, and so does a line of a file
+// left open until the record that ends it. No record is begun once another
+// thread is ending the run, except the one that ends a line left open.
+void write_record(Unit& unit, std::string_view bytes, bool line_end) {
+  const bool holds = !unit.standard_stream;
+  if (open_line != &unit) {
+    // A line of another unit stays as it is (the line of a row without an
+    // x2 part, when the console's prompt follows the table).
+    if (std::exchange(open_line, nullptr) != nullptr) rt::let_go_of_end_of_run();
+    if (holds) {
+      rt::hold_end_of_run();
+    } else {
+      rt::yield_to_the_ending_thread();
+    }
+  }
   if (unit.read_only) report_failure(unit, rt::write_to_read_only);
+  Covered covered;
+  if (unit.truncation_pending) covered = bytes_to_be_covered(unit.handle, bytes.size());
   const platform::WriteResult result = platform::write_all(unit.handle, bytes);
   if (result.error != 0) {
     unit.platform_error = result.error;
-    if (unit.disk_file) platform::cut_back(unit.handle, result.written);
+    if (unit.truncation_pending) {
+      put_back(unit.handle, covered, result.written);
+    } else if (unit.disk_file) {
+      platform::cut_back(unit.handle, result.written);
+    }
     report_failure(unit, rt::write_error);
   }
   if (unit.truncation_pending) {
@@ -49,6 +117,8 @@ void write_record(Unit& unit, std::string_view bytes) {
       report_failure(unit, rt::write_error);
     }
   }
+  open_line = holds && !line_end ? &unit : nullptr;
+  if (holds && line_end) rt::let_go_of_end_of_run();
 }
 
 }  // namespace
@@ -93,6 +163,10 @@ Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handl
     if (!standard_stream) platform::close(handle);
     rt::issue_severe(rt::open_failure, {number, std::string_view(name)});
   }
+  if (open_line == slot) {  // a line of the unit this slot held before
+    open_line = nullptr;
+    rt::let_go_of_end_of_run();
+  }
   slot->number = number;
   slot->name = std::move(name);
   slot->standard_stream = standard_stream;
@@ -106,7 +180,8 @@ Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handl
 }
 
 void emit_current_record(Unit& unit) {
-  write_record(unit, unit.record.finish());
+  const bool line_end = !unit.record.unterminated();
+  write_record(unit, unit.record.finish(), line_end);
   unit.record.begin();
 }
 

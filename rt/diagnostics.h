@@ -42,6 +42,17 @@ void take_end_of_run();
 // sleeps until the process has gone.
 void yield_to_the_ending_thread();
 
+// Output that the end of the run must not cut in two (a record being written
+// to a file, a line of a file that goes out in two records) holds the end:
+// a thread that ends the run waits until the hold is let go, at most two
+// seconds (a writer stuck in its write does not hold the end for ever),
+// before it closes the units. When another thread is ending the run already,
+// hold_end_of_run holds nothing and sleeps until the process has gone, as
+// yield_to_the_ending_thread does (which also lets go of a hold of the
+// calling thread's).
+void hold_end_of_run();
+void let_go_of_end_of_run();
+
 // The I/O layer's part of every end of the run (closing its units), called
 // by close_all_units after the terminal's settings are restored and the
 // diagnostic context released. At most four hooks; each runs once.

@@ -143,6 +143,37 @@ TEST(Diagnostics, AWriteFailingBecauseAnotherThreadEndsTheRunReportsNothing) {
   EXPECT_EQ(run.err, "");
 }
 
+// A line of a file that goes out in two records holds the end of the run:
+// another thread's end closes the units once the line is whole, and the
+// next record is never written; a writer stuck between the two records holds
+// the end a bounded time only.
+TEST(Diagnostics, AnEndWaitsForALineLeftOpenButNotForEver) {
+  for (const bool stuck : {false, true}) {
+    SCOPED_TRACE(stuck ? "the writer is stuck" : "the writer ends its line");
+    const test::ChildRun run = test::run_in_child(
+        [stuck] {
+          io::connect_unit(7, "seven", dup(STDOUT_FILENO), false);
+          static const format::FormatProgram open_line = format::FormatProgram::parse("(a\\)");
+          io::WriteStatement(7, open_line) << "x1 >x";
+          std::atomic<bool> taken{false};
+          std::thread([&] {
+            rt::take_end_of_run();
+            taken = true;
+            rt::end_run(7);
+          }).detach();
+          while (!taken) std::this_thread::yield();
+          if (stuck) pause();
+          io::write_list(7, {";  x2 =x"});
+          io::write_list(7, {"the next line"});
+          _exit(99);
+        },
+        std::chrono::seconds(60));
+    EXPECT_FALSE(run.timed_out);
+    EXPECT_EQ(run.exit_status, 7);
+    EXPECT_EQ(run.out, stuck ? "x1 >x" : "x1 >x ;  x2 =x\r\n");
+  }
+}
+
 std::size_t reports_in(const std::string& err) {
   std::size_t n = 0;
   for (auto at = err.find("velmar: "); at != std::string::npos; at = err.find("velmar: ", at + 1)) ++n;

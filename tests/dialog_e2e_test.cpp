@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -140,6 +141,45 @@ TEST(DialogRanges, EarlierValuesStayWhenAnAnswerLeavesThemOut) {
   const std::string file = dir.read("r-4.rez");
   for (const char* row : {"   0.0000000E+00     -126", "   1.0000000E+00     0", "   2.0000000E+00     1"})
     EXPECT_NE(file.find(row), std::string::npos) << row;
+}
+
+// The row count is ((xEnd - xStart) + xStep) / xStep, one rounding per
+// operation in the kind's own arithmetic. Each of these ranges gives another
+// count when the quotient is taken first, (xEnd - xStart) / xStep + xStep / xStep.
+TEST(DialogRanges, RowCountAddsTheStepBeforeDividing) {
+  const struct {
+    const char* input;
+    const char* file;
+    int rows;
+    const char* last_x;  // the x of the last row
+  } cases[] = {
+      {"4\nt\n0 1.5 0.3\nn\n", "t-4.rez", 5, "1.2000000E+00"},
+      {"8\nt\n0 0.5 0.1\nn\n", "t-8.rez", 5, "4.0000000000000002E-01"},
+      {"16\nt\n0 0.5 0.1\nn\n", "t-16.rez", 5, "4.0000000000000000000000000000000002D-01"},
+      {"4\nt\n0 1 0.05\nn\n", "t-4.rez", 20, "9.5000017E-01"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    test::TempDir dir;
+    const auto run = test::run_program(c.input, {.directory = dir.path()});
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    // A row is the one kind of line that begins with a number.
+    std::istringstream lines(dir.read(c.file));
+    int rows = 0;
+    std::string line, last_x;
+    while (std::getline(lines, line)) {
+      std::istringstream words(line);
+      std::string first;
+      words >> first;
+      if (first.empty() || !(std::isdigit(static_cast<unsigned char>(first[0])) ||
+                             (first.size() > 1 && first[0] == '-' && std::isdigit(static_cast<unsigned char>(first[1])))))
+        continue;
+      ++rows;
+      last_x = first;
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(last_x, c.last_x);
+  }
 }
 
 // Digits beyond the 27th (54th for kind 16) count only as zero or nonzero:

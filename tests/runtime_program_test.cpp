@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <termios.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -47,13 +49,27 @@ std::string first_line(const std::string& text) {
 }
 
 // True when `file` consists of whole records: every line ends with CR LF,
-// except that the file may end in a comparison line that the tabulation had
-// left open ("  x1 >x" and the like); never in part of a record.
+// except that a write failure may come right after the first of a comparison
+// line's two records ("  x1 >x" and the like); never in part of a record.
 bool holds_whole_records(const std::string& file) {
   const auto end = file.rfind("\r\n");
   const std::string tail = end == std::string::npos ? file : file.substr(end + 2);
   return tail.empty() || tail == "  x1 >x" || tail == "  x1 =x" || tail == "  x1 <x";
 }
+
+// True when `file` ends with a whole line: the ends of a run by a signal
+// during a table wait for a row's comparison line, which goes out in two
+// records, to be whole.
+bool ends_with_a_whole_line(const std::string& file) { return file.empty() || file.ends_with("\r\n"); }
+
+// The size of a file that a running program writes; 0 until it exists.
+std::uintmax_t size_so_far(const fs::path& path) {
+  std::error_code missing;
+  const std::uintmax_t size = fs::file_size(path, missing);
+  return missing ? 0 : size;
+}
+
+std::string tail_of(const std::string& file) { return file.substr(file.size() > 200 ? file.size() - 200 : 0); }
 
 // The permission cases need a user to whom permissions apply: as root, the
 // program runs as nobody in a directory it may enter but not write.
@@ -211,6 +227,119 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
   EXPECT_TRUE(holds_whole_records(file)) << file;
 }
 
+// A first write that fails leaves an earlier file exactly as it was: it is
+// replaced only once a first record is whole in it. The size limit falls
+// before the first record, or inside it (over an earlier file shorter than
+// that record, and over a longer one).
+TEST(ResultsFile, FailedFirstWriteLeavesTheEarlierFileAsItWas) {
+  const struct {
+    const char* what;
+    rlim_t limit;
+    std::string earlier;
+  } cases[] = {
+      {"limit 0", 0, "an earlier file\r\n"},
+      {"limit inside the first record, shorter earlier file", 10, "old\r\n"},
+      {"limit inside the first record, longer earlier file", 10, std::string(200, 'z') + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    write_file(dir.path() / "t-8.rez", c.earlier);
+    // The limit applies to regular files only: the console's output goes to
+    // the null device, the report to a pipe.
+    int err[2];
+    ASSERT_EQ(pipe(err), 0);
+    const rlim_t limit = c.limit;
+    const auto run = test::run_program("8\nt\n1 100 1\nn\n", {.directory = dir.path(), .in_child = [&] {
+                                                                  const int null = open("/dev/null", O_WRONLY);
+                                                                  dup2(null, STDOUT_FILENO);
+                                                                  dup2(err[1], STDERR_FILENO);
+                                                                  signal(SIGXFSZ, SIG_DFL);
+                                                                  const rlimit size{limit, limit};
+                                                                  setrlimit(RLIMIT_FSIZE, &size);
+                                                                }});
+    close(err[1]);
+    std::string report;
+    char buffer[4096];
+    for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+    close(err[0]);
+    EXPECT_EQ(run.exit_status, 38);
+    EXPECT_EQ(first_line(report), std::string("velmar: ") + std::strerror(EFBIG));
+    EXPECT_NE(report.find("velmar: severe (38): error during write, unit 1, file "), std::string::npos) << report;
+    EXPECT_EQ(read_file(dir.path() / "t-8.rez"), c.earlier);
+  }
+}
+
+// A file system of its own (a small tmpfs) for the cases of a full disk.
+// Mounting needs the privilege to mount (root here and in CI); without it
+// the cases are skipped.
+class FullDisk : public testing::Test {
+ protected:
+  void SetUp() override {
+    disk = dir.path() / "disk";
+    fs::create_directory(disk);
+    if (mount("ulp-test", disk.c_str(), "tmpfs", 0, "size=16k") != 0)
+      GTEST_SKIP() << "cannot mount a small tmpfs for a full disk (" << std::strerror(errno) << ")";
+    mounted = true;
+  }
+  void TearDown() override {
+    if (mounted) umount2(disk.c_str(), MNT_DETACH);
+  }
+
+  // Takes what is left of the file system.
+  void fill() {
+    const int fd = open((disk / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    close(fd);
+  }
+
+  test::TempDir dir;
+  fs::path disk;
+  bool mounted = false;
+};
+
+// The first record falls in a part of the earlier file that holds no data
+// yet (a hole), which a full disk cannot give: the earlier file stays whole.
+TEST_F(FullDisk, FailedFirstWriteLeavesTheEarlierFileAsItWas) {
+  const int fd = open((disk / "t-8.rez").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "old\r\n", 5, 4096), 5);
+  close(fd);
+  const std::string earlier = read_file(disk / "t-8.rez");
+  fill();
+
+  const auto run = test::run_program("8\nt\n1 100 1\nn\n", {.directory = disk});
+  EXPECT_EQ(run.exit_status, 38);
+  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(ENOSPC));
+  const std::string file = read_file(disk / "t-8.rez");
+  EXPECT_EQ(file.size(), earlier.size());
+  EXPECT_TRUE(file == earlier) << "the earlier file changed";
+}
+
+// The disk fills during a table: the earlier file is gone (the first record
+// replaced it) and the file holds this run's records, the last one whole.
+TEST_F(FullDisk, TableThatFillsTheDiskEndsWithAWholeRecordOfThisRun) {
+  test::TempDir fresh;
+  const std::string input = "8\nt\n1 1000 1\nn\n";
+  const auto reference = test::run_program(input, {.directory = fresh.path()});
+  ASSERT_EQ(reference.exit_status, 0) << reference.err;
+  const std::string full = read_file(fresh.path() / "t-8.rez");
+
+  write_file(disk / "t-8.rez", std::string(3000, 'z') + "\r\n");
+  const auto run = test::run_program(input, {.directory = disk});
+  EXPECT_EQ(run.exit_status, 38);
+  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(ENOSPC));
+  const std::string file = read_file(disk / "t-8.rez");
+  EXPECT_GT(file.size(), 3000u);
+  EXPECT_LT(file.size(), full.size());
+  EXPECT_EQ(full.substr(0, file.size()), file);
+  EXPECT_TRUE(holds_whole_records(file)) << tail_of(file);
+}
+
 // A run started with its standard error closed: the results file never takes
 // that descriptor, so the diagnostic that ends the run does not land in it.
 TEST(ResultsFile, HoldsOnlyItsRecordsWhenStandardErrorIsClosed) {
@@ -288,8 +417,79 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
       EXPECT_EQ(first_line(run.err), std::string("velmar: error (200): program aborting due to ") + e.word + " event");
       EXPECT_NE(run.err.find(traceback_header), std::string::npos);
       const std::string file = read_file(dir.path() / "t-8.rez");
-      EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
+      EXPECT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
     }
+  }
+}
+
+// Signals at random moments of a fast table, each way of ending it several
+// times: the results file always ends with a whole line.
+TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
+  const unsigned seed = std::random_device{}();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> pause_us(0, 2000);
+  const struct {
+    int signal;
+    int exit_status;  // -1: ended by the signal itself
+  } ends[] = {{SIGINT, 0}, {SIGQUIT, 1}, {SIGHUP, 2}, {SIGTERM, -1}};
+  for (const auto& end : ends) {
+    for (int round = 0; round < 10; ++round) {
+      SCOPED_TRACE(std::string(strsignal(end.signal)) + ", round " + std::to_string(round));
+      test::TempDir dir;
+      test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
+      ASSERT_TRUE(program.type("4\nt\n1 2e9 1\n"));
+      ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }));
+      std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+      program.send(end.signal);
+      const auto run = program.finish();
+      EXPECT_EQ(run.exit_status, end.exit_status) << run.err;
+      EXPECT_EQ(run.signal, end.exit_status < 0 ? end.signal : 0);
+      const std::string file = read_file(dir.path() / "t-4.rez");
+      ASSERT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
+    }
+  }
+}
+
+// Standard output a pipe whose reader has gone (as after `ulp | head -c 10`):
+// the write fails like any other, with the system's line and 38 naming
+// CONOUT$, and the results file keeps its whole records. The same when the
+// program inherits SIGPIPE ignored.
+TEST(ConsoleOutput, PipeWhoseReaderHasGoneIsAWriteFailure) {
+  const std::string table = read_file(test::project_path("tests/golden/worked_example.rez"));
+  const std::string closing_line = std::string(45, '-') + "\r\n";
+  ASSERT_TRUE(table.ends_with(closing_line));
+  for (const bool inherited_ignored : {false, true}) {
+    SCOPED_TRACE(inherited_ignored ? "SIGPIPE inherited ignored" : "SIGPIPE at its default");
+    test::TempDir dir;
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe, .in_child = [&] {
+                                    dup2(out[1], STDOUT_FILENO);
+                                    close(out[0]);
+                                    close(out[1]);
+                                    signal(SIGPIPE, inherited_ignored ? SIG_IGN : SIG_DFL);
+                                  }});
+    close(out[1]);
+    ASSERT_TRUE(program.type("4\nt\n"));
+    // The reader takes the dialog up to the range prompt, then goes.
+    std::string shown;
+    while (shown.find(range_prompt) == std::string::npos) {
+      pollfd readable{out[0], POLLIN, 0};
+      ASSERT_EQ(poll(&readable, 1, 10000), 1) << shown;
+      char buffer[512];
+      const ssize_t n = read(out[0], buffer, sizeof buffer);
+      ASSERT_GT(n, 0) << shown;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    ASSERT_TRUE(program.type("1 2 0.5\n"));
+    const auto run = program.finish();
+    EXPECT_EQ(run.exit_status, 38) << "signal " << run.signal;
+    EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EPIPE));
+    const std::string rest = run.err.substr(run.err.find('\n') + 1);
+    EXPECT_EQ(first_line(rest), "velmar: severe (38): error during write, unit -1, file CONOUT$");
+    EXPECT_EQ(read_file(dir.path() / "t-4.rez"), table.substr(0, table.size() - closing_line.size()));
   }
 }
 
@@ -405,7 +605,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
     EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
     EXPECT_EQ(count_of(report, traceback_header), 1u) << report;
-    EXPECT_TRUE(holds_whole_records(read_file(dir.path() / "t-4.rez")));
+    EXPECT_TRUE(ends_with_a_whole_line(read_file(dir.path() / "t-4.rez")));
   }
 }
 
@@ -435,16 +635,13 @@ TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
   test::TempDir dir;
   test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
   ASSERT_TRUE(program.type("8\nt\n1 2e9 1\n"));
-  ASSERT_TRUE(test::eventually([&] {
-    std::error_code ignored;
-    return fs::file_size(dir.path() / "t-8.rez", ignored) > 20000;
-  }));
+  ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-8.rez") > 20000; }));
   program.send(SIGTERM);
   const auto run = program.finish();
   EXPECT_EQ(run.signal, SIGTERM);
   EXPECT_EQ(run.err, "");
   const std::string file = read_file(dir.path() / "t-8.rez");
-  EXPECT_TRUE(holds_whole_records(file)) << file.substr(file.size() > 200 ? file.size() - 200 : 0);
+  EXPECT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
 }
 
 // An interactive shell with job control that leaves the terminal as a

@@ -13,10 +13,10 @@
 //   SIGCONT  the key wait's own mode comes back
 //
 // SIGTERM and SIGTSTP that the process inherits ignored stay ignored.
-// SIGXFSZ is ignored: a write past the file-size limit then fails with EFBIG
-// like any refused write (the results file is mended and the run ends with
-// its report) instead of killing the process. Other signals keep their
-// default action.
+// SIGXFSZ and SIGPIPE are ignored: a write past the file-size limit, or to a
+// pipe whose reader has gone, then fails (EFBIG, EPIPE) like any refused
+// write (the results file is mended and the run ends with its report)
+// instead of killing the process. Other signals keep their default action.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -128,6 +128,7 @@ void* take_signals(void*) {
 void start_console_events(ConsoleEventHandler handler) {
   event_handler = handler;
   signal(SIGXFSZ, SIG_IGN);
+  signal(SIGPIPE, SIG_IGN);
   sigemptyset(&taken_signals);
   for (const int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGCONT}) sigaddset(&taken_signals, signal_number);
   for (const int signal_number : {SIGTERM, SIGTSTP}) {
