@@ -113,13 +113,14 @@ std::vector<std::string> dialog_text(long rows) {
 }
 
 // Answers the kind and the name, then starts a table of `rows` rows, each
-// answer typed once its prompt shows.
+// answer typed once its prompt shows (the last once the program reads it).
 void start_table(test::TerminalWindow& session, long rows) {
   ASSERT_TRUE(session.wait_for_screen("(4;8;16): ", 0, 20s));
   session.type("4\r");
   ASSERT_TRUE(session.wait_for_screen("(NO extension): ", 0, 20s)) << session.screen();
   session.type("t\r");
   ASSERT_TRUE(session.wait_for_screen("xStep: ", 0, 20s)) << session.screen();
+  ASSERT_TRUE(session.wait_until_reading()) << session.screen();
   session.type("1 " + std::to_string(rows) + " 1\r");
 }
 

@@ -43,14 +43,17 @@ bool shown = false;             // a line is on the screen
 bool stopped = false;           // job control is stopping the process
 bool over_for_good = false;     // the run is ending
 
-// The bytes reach the terminal or not: a failure shows nothing worth saying.
-void put(std::string_view bytes) {
+// The bytes reach the terminal or not: a failure shows nothing worth saying,
+// but for a terminal that has hung up (returned true), which is the close
+// event. The caller yields to it once it has let go of the guard.
+bool put(std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
+    if (n <= 0) return n < 0 && errno == EIO && posix::terminal_hung_up(STDOUT_FILENO);
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
+  return false;
 }
 
 bool in_foreground() { return ::tcgetpgrp(STDOUT_FILENO) == ::getpgrp(); }
@@ -95,22 +98,28 @@ bool begin_status_line() {
 }
 
 void show_status_line(std::span<const std::string_view> choices) {
-  status_line::Guard guard(busy);
-  if (!active || stopped) return;
-  if (!in_foreground()) {
-    shown = false;
-    return;
+  bool hung_up = false;
+  {
+    status_line::Guard guard(busy);
+    if (!active || stopped) return;
+    if (!in_foreground()) {
+      shown = false;
+      hung_up = posix::terminal_hung_up(STDOUT_FILENO);
+    } else {
+      const std::string_view text = status_line::fitting_text(choices, columns());
+      if (text.empty()) {
+        take_line_back();
+        return;
+      }
+      std::string line;
+      line.reserve(text.size() + 8);
+      line.append("\r").append(text).append("\x1b[J\r");
+      shown = true;
+      hung_up = put(line);
+    }
   }
-  const std::string_view text = status_line::fitting_text(choices, columns());
-  if (text.empty()) {
-    take_line_back();
-    return;
-  }
-  std::string line;
-  line.reserve(text.size() + 8);
-  line.append("\r").append(text).append("\x1b[J\r");
-  shown = true;
-  put(line);
+  // A table learns here that its window has closed.
+  if (hung_up) posix::yield_to_close_event();
 }
 
 void end_status_line(bool for_good) {

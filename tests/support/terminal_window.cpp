@@ -1,5 +1,6 @@
 #include "support/terminal_window.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -10,7 +11,9 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -76,6 +79,48 @@ bool TerminalWindow::wait_for_screen(const std::string& text, std::size_t from, 
     read_screen(10);
   }
   return true;
+}
+
+namespace {
+
+// Whether a process of group `group` is in the system call read(0, ...).
+bool group_reads_standard_input(pid_t group) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return false;
+  bool reading = false;
+  while (const dirent* entry = readdir(processes)) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    char state = 0;
+    long parent = 0, its_group = 0;
+    if (close == std::string::npos ||
+        std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &its_group) != 3 ||
+        its_group != group) {
+      continue;
+    }
+    std::ifstream syscall("/proc/" + pid + "/syscall");
+    std::string call;
+    std::getline(syscall, call);
+    // The system call's number (0: read) and its arguments, the descriptor first.
+    if (call.starts_with("0 0x0 ")) reading = true;
+  }
+  closedir(processes);
+  return reading;
+}
+
+}  // namespace
+
+bool TerminalWindow::wait_until_reading(std::chrono::milliseconds limit) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+    const pid_t group = tcgetpgrp(master_);
+    if (group > 0 && group_reads_standard_input(group)) return true;
+    read_screen(2);
+  }
+  return false;
 }
 
 bool TerminalWindow::wait_for_settings(const std::function<bool(const termios&)>& holds,

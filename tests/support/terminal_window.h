@@ -42,6 +42,10 @@ class TerminalWindow {
   // first `from` bytes; false when `limit` passes first.
   bool wait_for_screen(const std::string& text, std::size_t from = 0,
                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits until a process of the terminal's foreground job is blocked in a
+  // read of its standard input: what is typed from then on comes after the
+  // read began, as a user's answer comes after its prompt.
+  bool wait_until_reading(std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Waits until the terminal's settings satisfy `holds`.
   bool wait_for_settings(const std::function<bool(const termios&)>& holds,
                          std::chrono::milliseconds limit = std::chrono::seconds(10));
