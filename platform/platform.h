@@ -2,9 +2,9 @@
 // the system goes through here: the standard streams and the results file,
 // the console's own keyboard for the final key wait, the status line of a
 // long table, console events, processor faults, the frames of the current
-// thread, the text of a system error, and the end of the process. One implementation per system lives in
-// its own folder (posix/, windows/); nothing above this layer includes a
-// system header.
+// thread, the text of a system error, and the end of the process. One
+// implementation per system lives in its own folder (posix/, windows/);
+// nothing above this layer includes a system header.
 //
 // Failures come back as values; this layer never reports anything itself.
 #pragma once
