@@ -272,6 +272,29 @@ TEST(TableProgress, AnswersPastedAheadGetNoLineAndThePromptsStay) {
   EXPECT_TRUE(prompt_kept) << screen;
 }
 
+// A line typed during the table is echoed where the cursor stands, and its
+// line end moves the cursor on: no line is drawn after it.
+TEST(TableProgress, ALineTypedDuringTheTableEndsTheDrawing) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  std::size_t typed_at = 0;
+  how.during = [&](test::TerminalWindow& session) {
+    if (!session.wait_for_screen(status_mark, 0, 60s)) return false;
+    typed_at = session.screen().size();
+    session.type("n\r");
+    std::this_thread::sleep_for(1500ms);
+    return session.screen().find("Another Range?") == std::string::npos;
+  };
+  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.during_done; });
+  const std::string& screen = outcome.session->screen();
+  // The echo may come while a drawing is on its way; none starts after it.
+  const std::size_t echo = screen.find("n\r\n", typed_at);
+  ASSERT_NE(echo, std::string::npos) << screen.substr(typed_at);
+  EXPECT_TRUE(drawings(screen, echo).empty()) << screen.substr(echo);
+}
+
 // A terminal that cannot take a line back (TERM dumb or unset) gets no
 // status line: not one escape sequence.
 TEST(TableProgress, NoLineOnADumbTerminal) {

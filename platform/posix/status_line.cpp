@@ -9,9 +9,10 @@
 //
 // The cursor's column is known from the console's own traffic: standard
 // input's reads and the writes of the standard streams note what they did
-// (streams.cpp). Job control: the line is taken back before the process
-// stops, and drawn again at the next update once the process runs in the
-// foreground (console_events.cpp).
+// (streams.cpp); a line typed during the table ends the drawing (its echo
+// has moved the cursor). Job control: the line is taken back before the
+// process stops, and drawn again at the next update once the process runs
+// in the foreground (console_events.cpp).
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -102,6 +103,12 @@ void show_status_line(std::span<const std::string_view> choices) {
   {
     status_line::Guard guard(busy);
     if (!active || stopped) return;
+    if (posix::line_waiting(STDIN_FILENO)) {
+      // A line typed meanwhile was echoed where the cursor stood, and its
+      // line end moved the cursor: where it stands is no longer known.
+      active = shown = false;
+      return;
+    }
     if (!in_foreground()) {
       shown = false;
       hung_up = posix::terminal_hung_up(STDOUT_FILENO);
