@@ -1,7 +1,6 @@
 #include "io/progress.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -18,28 +17,22 @@ constexpr std::int64_t quiet_start_ns = nanoseconds_per_second;       // nothing
 constexpr std::int64_t update_every_ns = nanoseconds_per_second / 4;  // at most four updates a second
 constexpr std::int64_t first_interval = 4096;                         // rows before the first look
 
-constexpr std::string_view erase_line = "\r\x1b[K";
-
-std::atomic<bool> line_shown{false};
-
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 
-// Standard output is a terminal, and so is standard input: the answer that
-// started the table was typed and echoed with its line end, so the status
-// line has a line of its own, which a carriage return and a clear to the end
-// of the line take back whole.
-bool console_is_terminal() {
-  static const bool terminal = [] {
-    // A diagnostic during a table erases the line first, whichever thread
-    // reports it; an end of the run without a report (SIGTERM) erases it too.
-    rt::before_each_report(erase_progress);
-    rt::at_end_of_run(erase_progress);
-    return platform::is_terminal(platform::standard_output()) && platform::is_terminal(platform::standard_input());
+// A diagnostic during a table takes the line back first, whichever thread
+// reports it; so does an end of the run without a report (SIGTERM).
+void end_for_good() { platform::end_status_line(true); }
+
+bool status_line_begins() {
+  static const bool hooked = [] {
+    rt::before_each_report(end_for_good);
+    rt::at_end_of_run(end_for_good);
+    return true;
   }();
-  return terminal;
+  return hooked && platform::begin_status_line();
 }
 
 // "h:mm:ss" or "m:ss".
@@ -59,12 +52,14 @@ std::string duration_text(std::int64_t seconds) {
 
 TableProgress::TableProgress(std::int64_t row_count)
     : row_count_(row_count), countdown_(first_interval), interval_(first_interval), started_ns_(0),
-      enabled_(row_count > first_interval && console_is_terminal()) {
+      enabled_(row_count > first_interval && status_line_begins()) {
   if (enabled_) started_ns_ = now_ns();
   else countdown_ = interval_ = INT64_MAX;  // never looks at the clock
 }
 
-TableProgress::~TableProgress() { erase_progress(); }
+TableProgress::~TableProgress() {
+  if (enabled_) platform::end_status_line();
+}
 
 void TableProgress::look_at_the_clock() {
   rows_done_ += interval_;
@@ -79,17 +74,19 @@ void TableProgress::look_at_the_clock() {
 
   const std::int64_t left = row_count_ - rows_done_;
   const auto seconds_left = static_cast<std::int64_t>(static_cast<double>(left) / std::max(rows_per_second, 1.0));
-  char text[160];
-  const int length = std::snprintf(
-      text, sizeof text, "\r  %lld of %lld rows (%d%%), %.0f rows/s, %s left\x1b[K",
-      static_cast<long long>(rows_done_), static_cast<long long>(row_count_),
-      static_cast<int>(rows_done_ * 100 / row_count_), rows_per_second, duration_text(seconds_left).c_str());
-  line_shown.store(true);
-  platform::write_all(platform::standard_output(), std::string_view(text, static_cast<std::size_t>(length)));
-}
-
-void erase_progress() {
-  if (line_shown.exchange(false)) platform::write_all(platform::standard_output(), erase_line);
+  const int percent = static_cast<int>(rows_done_ * 100 / row_count_);
+  // The longest text that the console's width takes: the rate goes first,
+  // then the time left, then the counts.
+  char rows[64], rate[32];
+  std::snprintf(rows, sizeof rows, "  %lld of %lld rows (%d%%)", static_cast<long long>(rows_done_),
+                static_cast<long long>(row_count_), percent);
+  std::snprintf(rate, sizeof rate, ", %.0f rows/s", rows_per_second);
+  const std::string time_left = ", " + duration_text(seconds_left) + " left";
+  const std::string with_rate = rows + std::string(rate) + time_left;
+  const std::string with_time = rows + time_left;
+  const std::string percent_only = "  " + std::to_string(percent) + "% done";
+  const std::string_view choices[] = {with_rate, with_time, rows, percent_only};
+  platform::show_status_line(choices);
 }
 
 }  // namespace io

@@ -1,12 +1,12 @@
-// The progress of a long table on the console: when the console is a
-// terminal (standard output, and standard input where the answers are typed)
-// and a table has run for about a second, one transient status line
-// shows the rows done of the row count, the percentage, the rows per second
-// and the time left, updated a few times a second. It is erased (carriage
-// return, clear to the end of the line) when the table ends, before the next
-// output to the console, and before any diagnostic, so the screen afterwards
-// holds exactly what it would without it; with standard output a pipe or a
-// file it never appears.
+// The progress of a long table on the console: when a table has run for
+// about a second, one transient status line shows the rows done of the row
+// count, the percentage, the rows per second and the time left, updated a
+// few times a second. The platform's status line carries it, so it appears
+// only where it can be taken back exactly, and is taken back when the table
+// ends, before any diagnostic and at every end of the run: the screen
+// afterwards holds exactly what it would without it. A narrower console gets
+// a shorter text (without the rate, then without the time left, then the
+// percentage alone); with standard output a pipe or a file it never appears.
 //
 // The cost per row is one countdown: the clock is looked at once per many
 // rows, never per row.
@@ -39,9 +39,5 @@ class TableProgress {
   std::int64_t last_shown_ns_ = 0;
   bool enabled_;
 };
-
-// Erases the status line if one is shown; a no-op otherwise. Called at the
-// end of a table and before a diagnostic, from any thread.
-void erase_progress();
 
 }  // namespace io

@@ -1,10 +1,10 @@
 // The one interface to the operating system. Everything the program needs of
 // the system goes through here: the standard streams and the results file,
-// the console's own keyboard for the final key wait, console events,
-// processor faults, the frames of the current thread, the text of a system
-// error, and the end of the process. One implementation per system lives in
-// its own folder (posix/, windows/); nothing above this layer includes a
-// system header.
+// the console's own keyboard for the final key wait, the status line of a
+// long table, console events, processor faults, the frames of the current
+// thread, the text of a system error, and the end of the process. One
+// implementation per system lives in its own folder (posix/, windows/);
+// nothing above this layer includes a system header.
 //
 // Failures come back as values; this layer never reports anything itself.
 #pragma once
@@ -128,6 +128,35 @@ void wait_for_key();
 // them. Called at every end of the run, from any thread; no later wait
 // changes the settings again.
 void restore_terminal();
+
+// ---- The status line -----------------------------------------------------
+// One transient line of text on the console, below everything the program
+// has written, which can always be taken back exactly: afterwards the screen
+// holds what it would hold had the line never been shown. It is shown only
+// where that holds: standard output and standard input are the console, the
+// console can take a line back (a terminal that says it is "dumb", or says
+// nothing, cannot), the cursor is known to stand at the start of an empty
+// line, and the process has the console (it is not a background job). The
+// text never reaches the console's last column, so it never wraps; a console
+// narrower than `status_line_min_columns` shows none. Every operation may be
+// called from any thread.
+
+inline constexpr int status_line_min_columns = 20;
+
+// Begins a status line below the output so far: true when one may be shown.
+// The cursor is known to stand at the start of an empty line when the last
+// thing on the console was an answer read after its prompt was shown, echoed
+// with its own line end (an answer already waiting as its prompt was written
+// was echoed before the prompt, which then stands on the cursor's line).
+bool begin_status_line();
+// Shows the first of `choices` that fits the console's width as it is now,
+// in place of the line shown; none when none fits, or while the process does
+// not have the console (the line shown is then taken back).
+void show_status_line(std::span<const std::string_view> choices);
+// Takes the line back if one is shown; the cursor is where it stood at the
+// begin. `for_good`: no line is shown again in this run (the run ends, or a
+// report is about to be written).
+void end_status_line(bool for_good = false);
 
 // ---- Console events ------------------------------------------------------
 // Event 0: the interrupt key (Ctrl-C); 1: the break key; 2: the console goes

@@ -1,12 +1,20 @@
 // The status line of a long table in a terminal: shown while the table runs,
-// gone from the screen afterwards, and never in the way of a report.
+// never wider than the window, only in the foreground and only below a line
+// end the terminal has shown, gone from the screen afterwards, and never in
+// the way of a report or of the shell.
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,8 +26,12 @@
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
-const std::string status_mark = " rows/s, ";
+// Text of the status line in all its lengths but the shortest; and the
+// shortest.
+const std::string status_mark = " rows (";
+const std::string short_status_mark = "% done";
 
 // A directory whose results file for base name t, kind 4, is the null device:
 // long tables cost the terminal's time only.
@@ -27,58 +39,274 @@ void results_to_null_device(const test::TempDir& dir) {
   std::filesystem::create_symlink("/dev/null", dir.path() / "t-4.rez");
 }
 
-void in_directory(const test::TempDir& dir) {
+// The child's directory and the kind of terminal it is told it has (none:
+// TERM unset).
+void in_directory(const test::TempDir& dir, const char* term = "xterm") {
   if (chdir(dir.path().c_str()) != 0) _exit(126);
+  if (term != nullptr) setenv("TERM", term, 1);
+  else unsetenv("TERM");
 }
 
 // The exit status, or 128 + the signal that ended the process.
 int exit_code(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status); }
 
-// Answers the kind and the name, then starts a table of `rows` rows.
+// One drawing of a status line in the bytes a terminal got: where it starts
+// and its text. A drawing is a carriage return, the text (two blanks first)
+// and a clear to the end of the row or of the screen; an erase is a carriage
+// return and such a clear.
+struct Drawing {
+  std::size_t at;
+  std::string text;
+};
+
+// The length of the status line's bytes at `at`, 0 when there are none.
+std::size_t status_bytes_at(const std::string& bytes, std::size_t at, std::string* text = nullptr) {
+  if (bytes.compare(at, 1, "\r") != 0) return 0;
+  std::size_t end = at + 1;
+  if (bytes.compare(end, 2, "  ") == 0) {
+    while (end < bytes.size() && bytes[end] >= ' ' && bytes[end] <= '~') ++end;
+    if (text != nullptr) *text = bytes.substr(at + 1, end - at - 1);
+  }
+  if (bytes.compare(end, 3, "\x1b[K") != 0 && bytes.compare(end, 3, "\x1b[J") != 0) return 0;
+  end += 3;
+  if (end - at > 4 && bytes.compare(end, 1, "\r") == 0) ++end;  // a drawing may take the cursor back
+  return end - at;
+}
+
+std::vector<Drawing> drawings(const std::string& bytes, std::size_t from = 0) {
+  std::vector<Drawing> found;
+  for (std::size_t at = bytes.find('\r', from); at != std::string::npos; at = bytes.find('\r', at + 1)) {
+    std::string text;
+    if (status_bytes_at(bytes, at, &text) > 0 && !text.empty()) found.push_back({at, text});
+  }
+  return found;
+}
+
+// The bytes without the status line's: what the terminal would have shown
+// had there been no status line.
+std::string without_status_line(const std::string& bytes) {
+  std::string rest;
+  for (std::size_t at = 0; at < bytes.size();) {
+    const std::size_t length = status_bytes_at(bytes, at);
+    if (length > 0) {
+      at += length;
+    } else {
+      rest += bytes[at++];
+    }
+  }
+  return rest;
+}
+
+// What the dialog of one table of `rows` rows shows, declined at once.
+std::vector<std::string> dialog_text(long rows) {
+  return {
+      " Input real kind (4;8;16): 4",
+      "Input file name (NO extension): t",
+      " Input xStart, xEnd (0=stop), xStep: 1 " + std::to_string(rows) + " 1",
+      "",
+      " Another Range? (Y,y / char):n",
+      "",
+      "Fisier de rezultate: t-4.rez",
+      "",
+      "Apasa orice tasta",
+  };
+}
+
+// Answers the kind and the name, then starts a table of `rows` rows, each
+// answer typed once its prompt shows (the last once the program reads it).
 void start_table(test::TerminalWindow& session, long rows) {
   ASSERT_TRUE(session.wait_for_screen("(4;8;16): ", 0, 20s));
   session.type("4\r");
   ASSERT_TRUE(session.wait_for_screen("(NO extension): ", 0, 20s)) << session.screen();
   session.type("t\r");
   ASSERT_TRUE(session.wait_for_screen("xStep: ", 0, 20s)) << session.screen();
+  ASSERT_TRUE(session.wait_until_reading()) << session.screen();
   session.type("1 " + std::to_string(rows) + " 1\r");
 }
 
+// One table in a window of its own, to its end: `during` runs while the
+// table does (it returns false when the table ended too soon for it).
+struct TableRun {
+  long rows = 500000;
+  int columns = 80;
+  const char* term = "xterm";
+  bool pasted = false;  // the three answers in one write, at the first prompt
+  std::function<bool(test::TerminalWindow&)> during = [](test::TerminalWindow&) { return true; };
+};
+
+struct TableOutcome {
+  std::optional<test::TerminalWindow> session;
+  Clock::duration table_time{};  // from the last answer to the next prompt
+  bool during_done = false;
+};
+
+void run_table(const TableRun& how, const test::TempDir& dir, TableOutcome& outcome) {
+  outcome.session.emplace(std::vector<std::string>{test::program()}, [&] { in_directory(dir, how.term); },
+                          how.columns);
+  test::TerminalWindow& session = *outcome.session;
+  if (how.pasted) {
+    ASSERT_TRUE(session.wait_for_screen("(4;8;16): ", 0, 20s));
+    session.type("4\rt\r1 " + std::to_string(how.rows) + " 1\r");
+  } else {
+    start_table(session, how.rows);
+  }
+  const auto started = Clock::now();
+  outcome.during_done = how.during(session);
+  ASSERT_TRUE(session.wait_for_screen("Another Range? (Y,y / char):", 0, 300s)) << session.screen();
+  outcome.table_time = Clock::now() - started;
+  session.type("n\r");
+  ASSERT_TRUE(session.wait_for_screen("Apasa orice tasta", 0, 20s));
+  std::this_thread::sleep_for(300ms);  // the wait has taken the terminal's echo away by then
+  session.type("x");
+  EXPECT_EQ(exit_code(session.wait_status(60s)), 0);
+}
+
+// Runs tables of more and more rows until `enough` holds of one (a fast
+// machine needs a longer table for the line to show).
+void run_long_enough(TableRun how, const test::TempDir& dir, TableOutcome& outcome,
+                     const std::function<bool(const TableOutcome&)>& enough) {
+  for (;; how.rows *= 4) {
+    ASSERT_NO_FATAL_FAILURE(run_table(how, dir, outcome));
+    if (testing::Test::HasFatalFailure() || enough(outcome)) return;
+    ASSERT_LT(how.rows, 100000000) << "the table never ran long enough";
+  }
+}
+
+bool has_drawing(const TableOutcome& outcome) { return !drawings(outcome.session->screen()).empty(); }
+
 TEST(TableProgress, ErasedBeforeTheNextOutputSoTheScreenIsAsWithoutIt) {
-  // Long enough for the line to show: it waits for about a second of table.
-  for (long rows = 500000;; rows *= 4) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  run_long_enough(how, dir, outcome, has_drawing);
+  const std::string& screen = outcome.session->screen();
+  const long rows = std::stol(screen.substr(screen.find("xStep: 1 ") + 9));
+  EXPECT_EQ(test::screen_of(screen), dialog_text(rows));
+  EXPECT_EQ(outcome.session->lines(), dialog_text(rows));
+  // The line said how far the table had come, and how fast.
+  const std::string line = drawings(screen).back().text;
+  EXPECT_NE(line.find(" of " + std::to_string(rows) + " rows ("), std::string::npos) << line;
+  EXPECT_NE(line.find(" rows/s, "), std::string::npos) << line;
+}
+
+// A window narrower than the line: a shorter text, never as wide as the
+// window; below the shortest text, no line at all.
+TEST(TableProgress, NarrowWindowsGetAShorterLineThatNeverWraps) {
+  struct Case {
+    int columns;
+    std::string mark;  // in the text drawn
+  };
+  for (const Case& c : {Case{30, status_mark}, Case{20, short_status_mark}}) {
+    SCOPED_TRACE(c.columns);
     test::TempDir dir;
     results_to_null_device(dir);
-    test::TerminalWindow session({test::program()}, [&] { in_directory(dir); });
-    start_table(session, rows);
-    ASSERT_TRUE(session.wait_for_screen("Another Range? (Y,y / char):", 0, 300s));
-    session.type("n\r");
-    ASSERT_TRUE(session.wait_for_screen("Apasa orice tasta", 0, 20s));
-    std::this_thread::sleep_for(300ms);  // the wait has taken the terminal's echo away by then
-    session.type("x");
-    EXPECT_EQ(exit_code(session.wait_status(std::chrono::seconds(60))), 0);
-    if (session.screen().find(status_mark) == std::string::npos) {
-      ASSERT_LT(rows, 100000000) << "no status line in a long table";
-      continue;  // a fast machine: a longer table
+    TableOutcome outcome;
+    TableRun how;
+    how.columns = c.columns;
+    run_long_enough(how, dir, outcome, has_drawing);
+    const std::string& screen = outcome.session->screen();
+    const long rows = std::stol(screen.substr(screen.find("xStep: 1 ") + 9));
+    EXPECT_EQ(outcome.session->lines(), dialog_text(rows)) << screen;
+    for (const Drawing& drawing : drawings(screen)) {
+      EXPECT_LT(drawing.text.size(), static_cast<std::size_t>(c.columns)) << drawing.text;
+      EXPECT_NE(drawing.text.find(c.mark), std::string::npos) << drawing.text;
     }
-    const std::vector<std::string> expected = {
-        " Input real kind (4;8;16): 4",
-        "Input file name (NO extension): t",
-        " Input xStart, xEnd (0=stop), xStep: 1 " + std::to_string(rows) + " 1",
-        "",
-        " Another Range? (Y,y / char):n",
-        "",
-        "Fisier de rezultate: t-4.rez",
-        "",
-        "Apasa orice tasta",
-    };
-    EXPECT_EQ(test::screen_of(session.screen()), expected);
-    // The line said how far the table had come.
-    const std::size_t shown = session.screen().find(status_mark);
-    const std::size_t start = session.screen().rfind('\r', shown);
-    const std::string line = session.screen().substr(start, shown - start);
-    EXPECT_NE(line.find(" of " + std::to_string(rows) + " rows ("), std::string::npos) << line;
-    break;
+  }
+  // Below 20 columns nothing is drawn.
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  how.columns = 19;
+  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.table_time > 2s; });
+  EXPECT_TRUE(drawings(outcome.session->screen()).empty());
+  EXPECT_EQ(outcome.session->lines(), dialog_text(std::stol(outcome.session->screen().substr(
+                                          outcome.session->screen().find("xStep: 1 ") + 9))));
+}
+
+// The window narrowed during the table (the terminal rewraps the line shown
+// onto two rows), then widened again.
+TEST(TableProgress, AResizeDuringTheTableLeavesNothingBehind) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  how.rows = 1000000;
+  how.columns = 100;
+  how.during = [](test::TerminalWindow& session) {
+    if (!session.wait_for_screen(status_mark, 0, 60s)) return false;
+    session.resize(40);
+    // Several lines drawn at the new width, then the window widened again.
+    for (int update = 0; update < 4; ++update) {
+      if (!session.wait_for_screen(status_mark, session.screen().size(), 5s)) return false;
+    }
+    if (session.screen().find("Another Range?") != std::string::npos) return false;
+    session.resize(100);
+    return session.wait_for_screen(status_mark, session.screen().size(), 5s) &&
+           session.screen().find("Another Range?") == std::string::npos;
+  };
+  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.during_done; });
+  const test::TerminalWindow& session = *outcome.session;
+  const long rows = std::stol(session.screen().substr(session.screen().find("xStep: 1 ") + 9));
+  EXPECT_EQ(session.lines(), dialog_text(rows)) << session.screen();
+}
+
+// Answers pasted in one write at the first prompt are echoed before the
+// prompts that ask for them: the prompt before the table stands on the
+// cursor's line. That table gets no status line, and the screen keeps every
+// prompt.
+TEST(TableProgress, AnswersPastedAheadGetNoLineAndThePromptsStay) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  how.pasted = true;
+  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.table_time > 2s; });
+  const std::string& screen = outcome.session->screen();
+  EXPECT_TRUE(drawings(screen).empty()) << screen;
+  const std::vector<std::string> lines = outcome.session->lines();
+  EXPECT_EQ(lines, test::screen_of(without_status_line(screen), 80));
+  bool prompt_kept = false;
+  for (const std::string& line : lines) prompt_kept |= line.ends_with(" Input xStart, xEnd (0=stop), xStep:");
+  EXPECT_TRUE(prompt_kept) << screen;
+}
+
+// A line typed during the table is echoed where the cursor stands, and its
+// line end moves the cursor on: no line is drawn after it.
+TEST(TableProgress, ALineTypedDuringTheTableEndsTheDrawing) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  std::size_t typed_at = 0;
+  how.during = [&](test::TerminalWindow& session) {
+    if (!session.wait_for_screen(status_mark, 0, 60s)) return false;
+    typed_at = session.screen().size();
+    session.type("n\r");
+    std::this_thread::sleep_for(1500ms);
+    return session.screen().find("Another Range?") == std::string::npos;
+  };
+  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.during_done; });
+  const std::string& screen = outcome.session->screen();
+  // The echo may come while a drawing is on its way; none starts after it.
+  const std::size_t echo = screen.find("n\r\n", typed_at);
+  ASSERT_NE(echo, std::string::npos) << screen.substr(typed_at);
+  EXPECT_TRUE(drawings(screen, echo).empty()) << screen.substr(echo);
+}
+
+// A terminal that cannot take a line back (TERM dumb or unset) gets no
+// status line: not one escape sequence.
+TEST(TableProgress, NoLineOnADumbTerminal) {
+  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : term);
+    test::TempDir dir;
+    results_to_null_device(dir);
+    TableOutcome outcome;
+    TableRun how;
+    how.term = term;
+    run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.table_time > 2s; });
+    EXPECT_EQ(outcome.session->screen().find('\x1b'), std::string::npos) << outcome.session->screen();
   }
 }
 
@@ -90,7 +318,7 @@ TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
   ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
   session.type("\x03");
   EXPECT_EQ(exit_code(session.wait_status(std::chrono::seconds(60))), 0);
-  const std::vector<std::string> screen = test::screen_of(session.screen());
+  const std::vector<std::string> screen = session.lines();
   ASSERT_GE(screen.size(), 5u);
   EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
   // The interrupt key echoes as ^C where the status line stood, then the report.
@@ -108,9 +336,132 @@ TEST(TableProgress, SigtermDuringTheTableLeavesACleanScreen) {
   ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
   kill(session.pid(), SIGTERM);
   EXPECT_EQ(exit_code(session.wait_status(std::chrono::seconds(60))), 128 + SIGTERM);
-  const std::vector<std::string> screen = test::screen_of(session.screen());
+  const std::vector<std::string> screen = session.lines();
   ASSERT_EQ(screen.size(), 3u) << session.screen();
   EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
+}
+
+// ---- Job control: the table as a job of an interactive shell ---------------
+
+// The process of `session` whose command name is `name`; -1 when none is.
+pid_t process_in_session(pid_t session, const std::string& name) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return -1;
+  pid_t found = -1;
+  while (const dirent* entry = readdir(processes)) {
+    const pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::string(entry->d_name) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // pid (comm) state ppid pgrp session ...
+    const std::size_t open = line.find('('), close = line.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) continue;
+    long parent = 0, group = 0, its_session = 0;
+    char state = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &its_session) != 4) continue;
+    if (its_session == session && line.substr(open + 1, close - open - 1) == name.substr(0, 15)) found = pid;
+  }
+  closedir(processes);
+  return found;
+}
+
+// An interactive shell with job control (dash) at its prompt "$ ", in a
+// window of its own, in a directory whose results file is the null device;
+// the program it starts is killed when the test ends.
+class StatusLineJobs : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/bin/dash", X_OK) != 0) GTEST_SKIP() << "no dash";
+    results_to_null_device(dir);
+    shell.emplace(std::vector<std::string>{"/bin/dash", "-i"}, [this] {
+      in_directory(dir);
+      setenv("PS1", "$ ", 1);
+      unsetenv("ENV");
+    });
+    ASSERT_TRUE(shell->wait_for_screen("$ ")) << shell->screen();
+  }
+  void TearDown() override {
+    if (program > 0) kill(program, SIGKILL);
+  }
+
+  // The program as the shell's job in the foreground, in a table long enough
+  // for the test, with its status line shown.
+  void start_long_table() {
+    shell->type(std::string(test::program()) + "\n");
+    start_table(*shell, 30000000);
+    program = process_in_session(shell->pid(), std::filesystem::path(test::program()).filename());
+    ASSERT_GT(program, 0);
+    ASSERT_TRUE(shell->wait_for_screen(status_mark, 0, 60s)) << shell->screen();
+  }
+
+  // Ctrl-Z: the job stops and the shell has its prompt back.
+  void stop_the_job() {
+    const std::size_t mark = shell->screen().size();
+    shell->type("\x1a");
+    ASSERT_TRUE(shell->wait_for_screen("Stopped", mark)) << shell->screen().substr(mark);
+    ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("Stopped", mark))) << shell->screen().substr(mark);
+  }
+
+  // Nothing of the status line on the screen.
+  void expect_no_status_line_shown() {
+    for (const std::string& line : shell->lines()) {
+      EXPECT_EQ(line.find(status_mark), std::string::npos) << line << "\n" << shell->screen();
+    }
+  }
+
+  test::TempDir dir;
+  std::optional<test::TerminalWindow> shell;
+  pid_t program = -1;
+};
+
+// Ctrl-Z takes the line back before the shell writes; in the background the
+// job draws nothing, so what is typed at the shell stays as typed.
+TEST_F(StatusLineJobs, InTheBackgroundNothingIsDrawnOverTheShell) {
+  ASSERT_NO_FATAL_FAILURE(start_long_table());
+  ASSERT_NO_FATAL_FAILURE(stop_the_job());
+  expect_no_status_line_shown();
+  std::size_t mark = shell->screen().size();
+  shell->type("bg\n");
+  ASSERT_TRUE(shell->wait_for_screen("$ ", mark + 3)) << shell->screen().substr(mark);
+  const std::size_t in_background = shell->screen().size();
+  // Typed slowly enough for several updates of a status line meanwhile.
+  shell->type("echo typed-at");
+  std::this_thread::sleep_for(1s);
+  shell->type("-the-shell");
+  std::this_thread::sleep_for(1s);
+  shell->type("\n");
+  ASSERT_TRUE(shell->wait_for_screen("\ntyped-at-the-shell\r\n$ ", in_background))
+      << shell->screen().substr(in_background);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(drawings(shell->screen(), in_background).empty()) << shell->screen().substr(in_background);
+  const std::vector<std::string> lines = shell->lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 2], "typed-at-the-shell");
+  EXPECT_EQ(lines[lines.size() - 3], "$ echo typed-at-the-shell");
+  EXPECT_NE(process_in_session(shell->pid(), std::filesystem::path(test::program()).filename()), -1)
+      << "the job still runs";
+}
+
+// Ctrl-Z and fg during a table: the line goes before the shell's "Stopped",
+// comes back once the job has the terminal again, and an interrupt then
+// reports on a clean line.
+TEST_F(StatusLineJobs, CtrlZAndFgDuringATable) {
+  ASSERT_NO_FATAL_FAILURE(start_long_table());
+  ASSERT_NO_FATAL_FAILURE(stop_the_job());
+  expect_no_status_line_shown();
+  const std::size_t mark = shell->screen().size();
+  shell->type("fg\n");
+  ASSERT_TRUE(shell->wait_for_screen(status_mark, mark, 20s)) << "not drawn again: " << shell->screen().substr(mark);
+  shell->type("\x03");
+  ASSERT_TRUE(shell->wait_for_screen("velmar: error (200)", mark, 20s)) << shell->screen().substr(mark);
+  ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("velmar: error (200)", mark)));
+  expect_no_status_line_shown();
+  bool report_on_its_line = false;
+  for (const std::string& line : shell->lines()) {
+    report_on_its_line |= line.starts_with("velmar: error (200)") || line.starts_with("^Cvelmar: error (200)");
+  }
+  EXPECT_TRUE(report_on_its_line) << shell->screen().substr(mark);
 }
 
 }  // namespace

@@ -594,6 +594,9 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
       ASSERT_TRUE(program.wait_for_settings(wait_mode));
     }
     if (c.where == table) {
+      // Typed after its prompt as a user types it: the status line comes
+      // only below an answer that was not waiting as its prompt was written.
+      ASSERT_TRUE(program.wait_until_reading());
       program.type("1 2e9 1\n");
       ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line";  // after about a second
     }

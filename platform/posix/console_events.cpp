@@ -8,9 +8,11 @@
 //   SIGTERM  a request to end            event 6 (as a shut-down): the handler
 //            closes the units and passes it on; the process then ends as
 //            SIGTERM's default action ends it, silently (status 143 in a shell)
-//   SIGTSTP  Ctrl-Z: the terminal gets the key wait's found settings back
-//            and the process stops as SIGTSTP's default action stops it
-//   SIGCONT  the key wait's own mode comes back
+//   SIGTSTP  Ctrl-Z: the status line is taken back, the terminal gets the
+//            key wait's found settings back, and the process stops as
+//            SIGTSTP's default action stops it
+//   SIGCONT  the key wait's own mode comes back, and the status line may be
+//            drawn again
 //
 // SIGTERM and SIGTSTP that the process inherits ignored stay ignored.
 // SIGXFSZ and SIGPIPE are ignored: a write past the file-size limit, or to a
@@ -76,10 +78,12 @@ void stop_for_job_control() {
   sigemptyset(&one);
   sigaddset(&one, SIGTSTP);
   raise(SIGTSTP);  // pending on this thread, which blocks it
+  posix::suspend_status_line();
   posix::suspend_wait_mode();
   pthread_sigmask(SIG_UNBLOCK, &one, nullptr);  // stops here until SIGCONT (an orphaned group does not stop)
   pthread_sigmask(SIG_BLOCK, &one, nullptr);
   posix::resume_wait_mode();
+  posix::resume_status_line();
 }
 
 void* take_signals(void*) {
@@ -115,6 +119,7 @@ void* take_signals(void*) {
         break;
       case SIGCONT:
         posix::resume_wait_mode();
+        posix::resume_status_line();
         break;
     }
   }

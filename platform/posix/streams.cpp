@@ -44,6 +44,7 @@ std::string describe_error(ErrorCode code) {
 }
 
 WriteResult write_all(Handle handle, std::string_view bytes) {
+  if (handle == standard_output() || handle == standard_error()) posix::note_console_output();
   WriteResult result;
   while (result.written < bytes.size()) {
     const ssize_t n = write_bytes(fd_of(handle), bytes.data() + result.written, bytes.size() - result.written);
@@ -92,8 +93,11 @@ ErrorCode close(Handle handle) {
 }
 
 ReadResult read(Handle handle, char* buffer, std::size_t room) {
+  const bool console = handle == standard_input();
+  const bool line_was_waiting = console && posix::line_waiting(fd_of(handle));
   for (;;) {
     const ssize_t got = ::read(fd_of(handle), buffer, room);
+    if (console) posix::note_console_read(line_was_waiting, std::string_view(buffer, got > 0 ? got : 0));
     if (got > 0) return {static_cast<std::size_t>(got), 0, false};
     if (got < 0 && errno == EINTR) continue;
     // A terminal that has hung up (the read in progress fails with EIO, a

@@ -2,6 +2,8 @@
 // and the standard streams share about the terminal.
 #pragma once
 
+#include <string_view>
+
 namespace platform::posix {
 
 // True when `fd` is a terminal that has hung up (its window closed, the
@@ -25,5 +27,19 @@ void note_sleeping_forever();
 // mode comes back.
 void suspend_wait_mode();
 void resume_wait_mode();
+
+// The status line's knowledge of the cursor (streams.cpp): a read of standard
+// input notes whether a line was waiting already as it began (FIONREAD: typed
+// ahead, so echoed before the prompt the program has written since) and what
+// it got; a write to standard output or standard error notes that the cursor
+// has moved.
+bool line_waiting(int fd);
+void note_console_read(bool line_was_waiting, std::string_view got);
+void note_console_output();
+
+// Job control (signal thread): the status line is taken back as the process
+// stops, and may be drawn again once it runs.
+void suspend_status_line();
+void resume_status_line();
 
 }  // namespace platform::posix

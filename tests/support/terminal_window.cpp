@@ -1,15 +1,19 @@
 #include "support/terminal_window.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <utmp.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -17,8 +21,13 @@ namespace test {
 
 using Clock = std::chrono::steady_clock;
 
-TerminalWindow::TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child) {
-  if (openpty(&master_, &terminal_, nullptr, nullptr, nullptr) != 0) throw std::runtime_error("openpty failed");
+TerminalWindow::TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child,
+                               int columns)
+    : columns_(columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (openpty(&master_, &terminal_, nullptr, nullptr, &size) != 0) throw std::runtime_error("openpty failed");
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(terminal_, F_SETFD, FD_CLOEXEC);
   initial_ = settings();
@@ -72,6 +81,48 @@ bool TerminalWindow::wait_for_screen(const std::string& text, std::size_t from, 
   return true;
 }
 
+namespace {
+
+// Whether a process of group `group` is in the system call read(0, ...).
+bool group_reads_standard_input(pid_t group) {
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return false;
+  bool reading = false;
+  while (const dirent* entry = readdir(processes)) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    char state = 0;
+    long parent = 0, its_group = 0;
+    if (close == std::string::npos ||
+        std::sscanf(line.c_str() + close + 1, " %c %ld %ld", &state, &parent, &its_group) != 3 ||
+        its_group != group) {
+      continue;
+    }
+    std::ifstream syscall("/proc/" + pid + "/syscall");
+    std::string call;
+    std::getline(syscall, call);
+    // The system call's number (0: read) and its arguments, the descriptor first.
+    if (call.starts_with("0 0x0 ")) reading = true;
+  }
+  closedir(processes);
+  return reading;
+}
+
+}  // namespace
+
+bool TerminalWindow::wait_until_reading(std::chrono::milliseconds limit) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+    const pid_t group = tcgetpgrp(master_);
+    if (group > 0 && group_reads_standard_input(group)) return true;
+    read_screen(2);
+  }
+  return false;
+}
+
 bool TerminalWindow::wait_for_settings(const std::function<bool(const termios&)>& holds,
                                         std::chrono::milliseconds limit) {
   for (const auto until = Clock::now() + limit; Clock::now() < until;) {
@@ -86,6 +137,18 @@ termios TerminalWindow::settings() const {
   if (tcgetattr(master_, &t) != 0) throw std::runtime_error("tcgetattr failed");
   return t;
 }
+
+void TerminalWindow::resize(int columns) {
+  while (read_screen(0)) {
+  }
+  resizes_.push_back({screen_.size(), columns});
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = static_cast<unsigned short>(columns);
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0) throw std::runtime_error("TIOCSWINSZ failed");
+}
+
+std::vector<std::string> TerminalWindow::lines() const { return screen_of(screen_, columns_, resizes_); }
 
 void TerminalWindow::hang_up() {
   while (read_screen(0)) {
@@ -140,27 +203,73 @@ bool same_settings(const termios& a, const termios& b) {
          std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-std::vector<std::string> screen_of(std::string_view bytes) {
+std::vector<std::string> screen_of(std::string_view bytes) { return screen_of(bytes, 1 << 30); }
+
+std::vector<std::string> screen_of(std::string_view bytes, int columns, const std::vector<Resize>& resizes) {
   std::vector<std::string> lines(1);
-  std::size_t row = 0, column = 0;
+  // The cursor: a line, and its place in that line (the row is place / width).
+  std::size_t line = 0, place = 0;
+  // The last column of a row was just written: the cursor stands on it (at
+  // place - 1) until the next character goes to the next row.
+  bool at_row_end = false;
+  std::size_t width = static_cast<std::size_t>(columns);
+  std::size_t next_resize = 0;
+  const auto cursor = [&] { return at_row_end ? place - 1 : place; };
+  const auto row_start = [&] { return cursor() / width * width; };
+  const auto clear = [&](std::size_t from, std::size_t to) {
+    std::string& text = lines[line];
+    if (to >= text.size()) {
+      if (text.size() > from) text.resize(from);
+    } else {
+      for (std::size_t i = from; i < to; ++i) text[i] = ' ';
+    }
+  };
   for (std::size_t i = 0; i < bytes.size(); ++i) {
+    for (; next_resize < resizes.size() && resizes[next_resize].at <= i; ++next_resize) {
+      width = static_cast<std::size_t>(resizes[next_resize].columns);
+      place = cursor();
+      at_row_end = false;
+    }
     const char c = bytes[i];
     if (c == '\n') {
-      if (++row == lines.size()) lines.emplace_back();
+      const std::size_t column = cursor() % width;
+      const std::size_t next_row = row_start() + width;
+      at_row_end = false;
+      if (lines[line].size() > next_row) {
+        place = next_row + column;
+      } else {
+        if (++line == lines.size()) lines.emplace_back();
+        place = column;
+      }
     } else if (c == '\r') {
-      column = 0;
+      place = row_start();
+      at_row_end = false;
     } else if (c == '\b') {
-      if (column > 0) --column;
-    } else if (c == '\x1b' && bytes.substr(i, 3) == "\x1b[K") {
-      if (lines[row].size() > column) lines[row].resize(column);
-      i += 2;
+      place = cursor();
+      at_row_end = false;
+      if (place % width > 0) --place;
+    } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
+      std::size_t end = i + 2;
+      while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
+      if (end == bytes.size()) break;
+      const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
+      if (parameters.empty() || parameters == "0") {
+        if (bytes[end] == 'K') clear(cursor(), row_start() + width);
+        if (bytes[end] == 'J') {
+          clear(cursor(), std::string::npos);
+          lines.resize(line + 1);
+        }
+      }
+      i = end;
     } else {
-      std::string& line = lines[row];
-      if (line.size() <= column) line.resize(column + 1, ' ');
-      line[column++] = c;
+      at_row_end = false;
+      std::string& text = lines[line];
+      if (text.size() <= place) text.resize(place + 1, ' ');
+      text[place++] = c;
+      at_row_end = place % width == 0;
     }
   }
-  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  for (std::string& text : lines) text.erase(text.find_last_not_of(' ') + 1);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return lines;
 }

@@ -17,13 +17,22 @@
 
 namespace test {
 
+// The window's width changed to `columns` once the terminal had shown the
+// screen's first `at` bytes.
+struct Resize {
+  std::size_t at = 0;
+  int columns = 0;
+};
+
 class TerminalWindow {
  public:
   // Starts `argv` as the leader of a new session whose controlling terminal
-  // is a fresh pseudo-terminal, on all three standard streams; `in_child`
-  // runs in the new process just before the exec (a directory, redirections).
-  // With no `argv`, `in_child` is the whole process: it must end it itself.
-  explicit TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child = {});
+  // is a fresh pseudo-terminal, `columns` wide and 24 rows high, on all three
+  // standard streams; `in_child` runs in the new process just before the exec
+  // (a directory, redirections). With no `argv`, `in_child` is the whole
+  // process: it must end it itself.
+  explicit TerminalWindow(const std::vector<std::string>& argv, const std::function<void()>& in_child = {},
+                          int columns = 80);
   ~TerminalWindow();  // what still runs is killed
   TerminalWindow(const TerminalWindow&) = delete;
   TerminalWindow& operator=(const TerminalWindow&) = delete;
@@ -33,6 +42,10 @@ class TerminalWindow {
   // first `from` bytes; false when `limit` passes first.
   bool wait_for_screen(const std::string& text, std::size_t from = 0,
                        std::chrono::milliseconds limit = std::chrono::seconds(10));
+  // Waits until a process of the terminal's foreground job is blocked in a
+  // read of its standard input: what is typed from then on comes after the
+  // read began, as a user's answer comes after its prompt.
+  bool wait_until_reading(std::chrono::milliseconds limit = std::chrono::seconds(20));
   // Waits until the terminal's settings satisfy `holds`.
   bool wait_for_settings(const std::function<bool(const termios&)>& holds,
                          std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -40,6 +53,13 @@ class TerminalWindow {
   // The settings the terminal had when the process started.
   const termios& initial_settings() const { return initial_; }
   const std::string& screen() const { return screen_; }
+
+  // Makes the window `columns` wide, as dragging its edge does: the terminal
+  // tells the foreground job (SIGWINCH).
+  void resize(int columns);
+  // The lines the window shows now, its rows rewrapped to its width at each
+  // resize and each wrapped line joined (screen_of).
+  std::vector<std::string> lines() const;
 
   // Closes the terminal's own side, as closing its window does.
   void hang_up();
@@ -64,12 +84,21 @@ class TerminalWindow {
   std::chrono::microseconds cpu_time_{0};
   termios initial_{};
   std::string screen_;
+  int columns_ = 80;  // at the start
+  std::vector<Resize> resizes_;
 };
 
 // The lines a terminal shows after `bytes`, trailing blanks dropped: line
-// feed, carriage return, backspace, "ESC [ K" (clear to the end of the line)
-// and printable characters, on a screen wide enough never to wrap.
+// feed, carriage return, backspace, "ESC [ K" (clear to the end of the row),
+// "ESC [ J" (clear to the end of the screen) and printable characters, on a
+// screen wide enough never to wrap.
 std::vector<std::string> screen_of(std::string_view bytes);
+// The same on a screen `columns` wide that wraps at its last column (a
+// character written there leaves the cursor on it until the next one) and
+// rewraps its rows at each of `resizes`, keeping the cursor at its place in
+// its line, as the terminals that rewrap do. A line is a whole wrapped line,
+// its rows joined; other control sequences are passed over.
+std::vector<std::string> screen_of(std::string_view bytes, int columns, const std::vector<Resize>& resizes = {});
 
 // Whether two sets of terminal settings are the same.
 bool same_settings(const termios& a, const termios& b);

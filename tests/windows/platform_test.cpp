@@ -5,7 +5,8 @@
 // console closed), the hand-over of a console that has gone to the close
 // event, and the report of processor faults; the load offset of a
 // module that the loader moved; and, for the end-to-end tests, which run it at
-// a console, the key test's table of key presses.
+// a console, the key test's table of key presses and the status line of a
+// long table.
 #include <windows.h>
 #include <xmmintrin.h>
 
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <string>
 
+#include "io/progress.h"
 #include "io/statements.h"
 #include "platform/platform.h"
 #include "platform/windows/console.h"
@@ -483,11 +485,107 @@ int key_table_child() {
   return failures == 0 ? 0 : 1;
 }
 
+// The text of the console's row `row`, trailing blanks dropped.
+std::string console_row(HANDLE console, SHORT row) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(console, &info);
+  std::string cells(static_cast<std::size_t>(info.dwSize.X), ' ');
+  DWORD got = 0;
+  ReadConsoleOutputCharacterA(console, cells.data(), static_cast<DWORD>(cells.size()), COORD{0, row}, &got);
+  cells.resize(got);
+  cells.erase(cells.find_last_not_of(std::string_view(" \0", 2)) + 1);
+  return cells;
+}
+
+COORD console_cursor(HANDLE console) {
+  CONSOLE_SCREEN_BUFFER_INFO info{};
+  GetConsoleScreenBufferInfo(console, &info);
+  return info.dwCursorPosition;
+}
+
+// A long table's status line at a console whose mode lacks VT processing,
+// through the I/O layer as a table drives it: shown on the empty row below a
+// typed answer's line end, without an escape byte, and blanked at the end of
+// the table, the cursor never moved and the console's mode never changed;
+// none on the row of a prompt that the cursor still stands on. Prints what
+// went wrong.
+int status_line_child() {
+  const HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                   nullptr, OPEN_EXISTING, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE || input == INVALID_HANDLE_VALUE) {
+    std::printf("no console\n");
+    return 2;
+  }
+  // The program's standard streams are the console (this process's C
+  // streams keep the files the test reads).
+  SetStdHandle(STD_OUTPUT_HANDLE, output);
+  SetStdHandle(STD_INPUT_HANDLE, input);
+  DWORD found_mode = 0;
+  GetConsoleMode(output, &found_mode);
+  const DWORD mode = found_mode & ~static_cast<DWORD>(ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+  SetConsoleMode(output, mode);
+  int failures = 0;
+  const auto fail = [&](const std::string& what) {
+    std::printf("%s\n", what.c_str());
+    ++failures;
+  };
+  // A table of many rows driven for `milliseconds`; `watch` looks at the
+  // console meanwhile.
+  const auto run_table = [](DWORD milliseconds, const auto& watch) {
+    io::TableProgress progress(2'000'000'000);
+    for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
+      for (int row = 0; row < 1000; ++row) progress.row_done();
+      Sleep(1);
+      watch();
+    }
+  };
+  const auto put = [&](std::string_view text) {
+    DWORD done = 0;
+    WriteFile(output, text.data(), static_cast<DWORD>(text.size()), &done, nullptr);
+  };
+
+  put(" Input xStart, xEnd (0=stop), xStep: 1 2000000000 1\r\n");
+  const COORD below = console_cursor(output);
+  std::string shown;
+  run_table(2500, [&] {
+    const std::string row = console_row(output, below.Y);
+    if (row.find(" rows (") != std::string::npos) shown = row;
+  });
+  if (shown.empty()) fail("no status line shown");
+  if (shown.find('\x1b') != std::string::npos) fail("an escape byte on the console: " + shown);
+  const COORD after = console_cursor(output);
+  if (after.X != below.X || after.Y != below.Y) fail("the cursor moved");
+  for (SHORT row = 0; row <= below.Y; ++row) {
+    const std::string text = console_row(output, row);
+    if (text.find('\x1b') != std::string::npos) fail("an escape byte on the console: " + text);
+    if (row == below.Y && !text.empty()) fail("the status line stayed: " + text);
+    if (row == below.Y - 1 && text != " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1") fail("the answer's row: " + text);
+  }
+
+  // Answers typed ahead: the prompt stands on the cursor's row.
+  put(" Another Range? (Y,y / char):");
+  const COORD prompt = console_cursor(output);
+  run_table(1500, [] {});
+  if (console_row(output, prompt.Y) != " Another Range? (Y,y / char):")
+    fail("the prompt's row: " + console_row(output, prompt.Y));
+  put("\r\n");
+
+  DWORD mode_after = 0;
+  GetConsoleMode(output, &mode_after);
+  if (mode_after != mode) fail("the console's mode changed");
+  SetConsoleMode(output, found_mode);
+  std::fflush(stdout);
+  return failures == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--key-table") == 0) return key_table_child();
   if (argc == 3 && std::strcmp(argv[1], "--close-hand-over") == 0) return close_hand_over_child(argv[2]);
+  if (argc == 2 && std::strcmp(argv[1], "--status-line") == 0) return status_line_child();
   if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
     rt::start_run();
     raise_console_event(std::atoi(argv[2]));

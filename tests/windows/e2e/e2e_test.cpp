@@ -702,4 +702,14 @@ TEST(Image, TheProgramAllowsTheLoaderToMoveIt) {
   EXPECT_GT(little_endian(image, optional + 112 + 5 * 8 + 4, 4), 0u) << "base relocations";
 }
 
+// A long table's status line at a console without VT processing, checked
+// by the Windows platform test at a console: shown and blanked again through
+// the console's cells, no escape byte, the console's mode as it was.
+TEST(ConsoleStatusLine, NoEscapeByteAndTheModeKept) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--status-line"});
+  EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
+  EXPECT_EQ(session.out(), "");
+}
+
 }  // namespace
