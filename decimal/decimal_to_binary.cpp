@@ -8,12 +8,6 @@ namespace decimal {
 
 namespace {
 
-// How many significant digits of the input take part in a real value exactly.
-template <class Real>
-constexpr int exact_decimal_digits = 27;
-template <>
-constexpr int exact_decimal_digits<quad::Binary128> = 54;
-
 template <class Real>
 Conversion convert(std::string_view text, Real& value) {
   using F = quad::RealFormat<Real>;
@@ -22,7 +16,7 @@ Conversion convert(std::string_view text, Real& value) {
   using Bits = typename F::Bits;
 
   DecimalText decimal;
-  if (scan_decimal(text, exact_decimal_digits<Real>, decimal) != Conversion::ok) {
+  if (scan_decimal(text, F::exact_decimal_digits, decimal) != Conversion::ok) {
     return Conversion::invalid;
   }
   const Bits sign = decimal.negative ? L::sign_mask : Bits{0};

@@ -1,5 +1,5 @@
 // The characters of A, I, E and D fields. The decimal digits of reals come
-// from io/decimal_digits; this layer only lays them out.
+// from decimal/decimal_digits; this layer only lays them out.
 #include "format/edit.h"
 
 #include <algorithm>

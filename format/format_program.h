@@ -1,6 +1,6 @@
 // Format programs: a format text such as "(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)"
 // parsed once into a flat list of entries that every statement using it walks
-// (io/format_walk.h).
+// (format/format_walk.h).
 //
 // Notation: "(" list ")"; items separated by commas, which may be left out
 // next to "/" and "\" and after kP; blanks ignored outside literals; letters

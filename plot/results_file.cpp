@@ -13,10 +13,18 @@ namespace {
 
 constexpr double log2_of_10 = 3.32192809488736234787031942948939017586;
 
-constexpr std::array<KindLayout, 3> layouts{{
-    {4, 16, 32, 14, 8, 'E', 45},
-    {8, 24, 38, 23, 17, 'E', 61},
-    {16, 40, 50, 40, 35, 'D', 89},
+// Each kind once: the columns of its rows, and where its column header puts
+// "EXPONENT" and "ULP(x)" (" x" is at column 3 in every kind).
+struct KindColumns {
+  KindLayout layout;
+  int exponent_heading;
+  int ulp_heading;
+};
+
+constexpr std::array<KindColumns, 3> kinds{{
+    {{4, 16, 32, 14, 8, 'E', 45}, 19, 33},
+    {{8, 24, 38, 23, 17, 'E', 61}, 26, 39},
+    {{16, 40, 50, 40, 35, 'D', 89}, 40, 50},
 }};
 
 constexpr std::array<std::string_view, 5> header_lines{
@@ -167,8 +175,8 @@ class Walker {
 
   void column_header_line(std::string_view text) {
     const KindLayout* found = nullptr;
-    for (const KindLayout& l : layouts)
-      if (text == column_header(l)) found = &l;
+    for (const KindColumns& k : kinds)
+      if (text == column_header(k.layout)) found = &k.layout;
     if (!found) fail("expected the column header of a range");
     if (layout_ && found != layout_) fail("column header of kind " + std::to_string(found->kind) +
                                           " in a file of kind " + std::to_string(layout_->kind));
@@ -255,19 +263,19 @@ class Walker {
 }  // namespace
 
 const KindLayout* layout_of_kind(int kind) {
-  for (const KindLayout& l : layouts)
-    if (l.kind == kind) return &l;
+  for (const KindColumns& k : kinds)
+    if (k.layout.kind == kind) return &k.layout;
   return nullptr;
 }
 
 std::string column_header(const KindLayout& layout) {
-  // " x" at column 3, "EXPONENT" and "ULP(x)" at the kind's own columns.
-  const int exponent_column = layout.kind == 4 ? 19 : layout.kind == 8 ? 26 : 40;
-  const int ulp_column = layout.kind == 4 ? 33 : layout.kind == 8 ? 39 : 50;
+  const KindColumns* columns = &kinds.back();
+  for (const KindColumns& k : kinds)
+    if (k.layout.kind == layout.kind) columns = &k;
   std::string line = "   x";
-  line.resize(exponent_column - 1, ' ');
+  line.resize(columns->exponent_heading - 1, ' ');
   line += "EXPONENT";
-  line.resize(ulp_column - 1, ' ');
+  line.resize(columns->ulp_heading - 1, ' ');
   return line + "ULP(x)";
 }
 

@@ -1,6 +1,7 @@
 // The parameters of the three real kinds (binary32, binary64, binary128), in
-// one traits struct per format, so that the ULP routines and the conversions
-// in both directions are written once over `RealFormat<Real>`.
+// one traits struct per format, so that the ULP routines, the arithmetic of
+// arithmetic.h and the conversions in both directions are written once over
+// `RealFormat<Real>`.
 #pragma once
 
 #include <bit>
@@ -23,6 +24,9 @@ struct RealFormat<float> {
   static constexpr int exponent_bits = 8;
   static constexpr int exponent_bias = 127;
   static constexpr int max_biased_exponent = 255;  // infinities and NaNs
+  // Significant digits of decimal input that take part in the value exactly;
+  // the digits after them count only as zero or nonzero.
+  static constexpr int exact_decimal_digits = 27;
   static constexpr Bits to_bits(float v) { return std::bit_cast<Bits>(v); }
   static constexpr float from_bits(Bits b) { return std::bit_cast<float>(b); }
 };
@@ -35,6 +39,7 @@ struct RealFormat<double> {
   static constexpr int exponent_bits = 11;
   static constexpr int exponent_bias = 1023;
   static constexpr int max_biased_exponent = 2047;
+  static constexpr int exact_decimal_digits = 27;
   static constexpr Bits to_bits(double v) { return std::bit_cast<Bits>(v); }
   static constexpr double from_bits(Bits b) { return std::bit_cast<double>(b); }
 };
@@ -47,6 +52,7 @@ struct RealFormat<Binary128> {
   static constexpr int exponent_bits = 15;
   static constexpr int exponent_bias = 16383;
   static constexpr int max_biased_exponent = 32767;
+  static constexpr int exact_decimal_digits = 54;
   static constexpr Bits to_bits(const Binary128& v) { return uint128{v.hi} << 64 | v.lo; }
   static constexpr Binary128 from_bits(Bits b) {
     return {static_cast<std::uint64_t>(b), static_cast<std::uint64_t>(b >> 64)};

@@ -7,7 +7,7 @@
 #include "format/format_program.h"
 #include "io/progress.h"
 #include "io/statements.h"
-#include "quad/real_format.h"
+#include "quad/arithmetic.h"
 #include "tabulation/comparison_labels.h"
 #include "tabulation/kinds.h"
 #include "tabulation/ulp48160.h"
@@ -16,47 +16,6 @@
 namespace {
 
 constexpr std::int32_t RESULTS_UNIT = 1;
-
-// The arithmetic of a range in its own kind: binary32 and binary64 by the
-// processor, one rounding per operation; binary128 in software.
-float ADD(const float& a, const float& b) { return a + b; }
-double ADD(const double& a, const double& b) { return a + b; }
-quad::Binary128 ADD(const quad::Binary128& a, const quad::Binary128& b) { return quad::add(a, b); }
-float SUB(const float& a, const float& b) { return a - b; }
-double SUB(const double& a, const double& b) { return a - b; }
-quad::Binary128 SUB(const quad::Binary128& a, const quad::Binary128& b) { return quad::sub(a, b); }
-float DIV(const float& a, const float& b) { return a / b; }
-double DIV(const double& a, const double& b) { return a / b; }
-quad::Binary128 DIV(const quad::Binary128& a, const quad::Binary128& b) { return quad::div(a, b); }
-bool EQ(const float& a, const float& b) { return a == b; }
-bool EQ(const double& a, const double& b) { return a == b; }
-bool EQ(const quad::Binary128& a, const quad::Binary128& b) { return quad::eq(a, b) != 0; }
-bool NE(const float& a, const float& b) { return a != b; }
-bool NE(const double& a, const double& b) { return a != b; }
-bool NE(const quad::Binary128& a, const quad::Binary128& b) { return quad::ne(a, b) != 0; }
-bool GT(const float& a, const float& b) { return a > b; }
-bool GT(const double& a, const double& b) { return a > b; }
-bool GT(const quad::Binary128& a, const quad::Binary128& b) { return quad::gt(a, b) != 0; }
-
-// Half an ULP: u * 0.5 for the processor's kinds (0.5f keeps binary32 in
-// binary32), the division u / 2 for binary128. Exact but where u is the
-// smallest subnormal, which ties to 0.
-float HALF(const float& u) { return u * 0.5f; }
-double HALF(const double& u) { return u * 0.5; }
-quad::Binary128 HALF(const quad::Binary128& u) {
-  static const quad::Binary128 two = quad::from_words(0, 0, 0, 0x40000000);
-  return quad::div(u, two);
-}
-
-// Truncation toward zero to a 32-bit integer; -2^31 for a NaN, an infinity or
-// a value whose truncation lies outside the 32-bit range.
-std::int32_t TRUNCATE(const float& q) { return quad::truncate_to_int32(q); }
-std::int32_t TRUNCATE(const double& q) { return quad::truncate_to_int32(q); }
-std::int32_t TRUNCATE(const quad::Binary128& q) { return quad::to_int32(q); }
-
-float ULP(const float& x) { return ULP4(x); }
-double ULP(const double& x) { return ULP8(x); }
-quad::Binary128 ULP(const quad::Binary128& x) { return ULP16(x); }
 
 // What tells the three tables apart: their formats, parsed once per kind.
 struct TableFormats {
@@ -87,19 +46,20 @@ const ComparisonTexts& COMPARISON_TEXTS() {
   return texts;
 }
 
-// One range of any kind: the three entry points differ only in their kind.
-// Inlined into each of them, so that a traceback from a table shows the entry
-// point of its kind (below the rows of this body) with the line of the
-// statement that failed.
+// One range of any kind: the three entry points differ only in their kind and
+// its ULP routine. Inlined into each of them, so that a traceback from a table
+// shows the entry point of its kind (below the rows of this body) with the
+// line of the statement that failed.
 template <class Real>
-[[gnu::always_inline]] inline void PRINT_ULP(const Real (&range)[3]) {
+[[gnu::always_inline]] inline void PRINT_ULP(const Real (&range)[3], Real (&ULP)(const Real&)) {
   const TableFormats& formats = TABLE_FORMATS<Real>();
   const ComparisonTexts& texts = COMPARISON_TEXTS();
   io::write_list(RESULTS_UNIT, {});
   io::WriteStatement(RESULTS_UNIT, formats.header) << " x" << "EXPONENT" << "ULP(x)";
 
   Real previous_ulp{};
-  const std::int32_t row_count = TRUNCATE(DIV(ADD(SUB(range[1], range[0]), range[2]), range[2]));
+  const std::int32_t row_count =
+      quad::to_int32(quad::div(quad::add(quad::sub(range[1], range[0]), range[2]), range[2]));
   Real x = range[0];
   const Real step = range[2];
   if (row_count <= 0) return;
@@ -108,9 +68,9 @@ template <class Real>
   // Counted down, so that a row count of 2^31 - 1 ends without overflow.
   for (std::int32_t rows_left = row_count; rows_left > 0; --rows_left) {
     const Real u = ULP(x);
-    const Real x1 = ADD(x, u);
-    const Real x2 = ADD(x, HALF(u));
-    if (NE(u, previous_ulp)) io::WriteStatement(RESULTS_UNIT, formats.marker).end();
+    const Real x1 = quad::add(x, u);
+    const Real x2 = quad::add(x, quad::half(u));
+    if (quad::ne(u, previous_ulp)) io::WriteStatement(RESULTS_UNIT, formats.marker).end();
 
     const std::int32_t E = row_exponent(x);
     const std::int32_t w = WIDTH(E);
@@ -119,24 +79,24 @@ template <class Real>
 
     // The x1 part leaves its record open; the x2 part continues that line, or
     // (when x2 is unordered with x) nothing does until the next output.
-    const COMPARISON_LABEL x1_label = GT(x1, x) ? X1_GREATER : EQ(x1, x) ? X1_EQUAL : X1_LESS;
+    const COMPARISON_LABEL x1_label = quad::gt(x1, x) ? X1_GREATER : quad::eq(x1, x) ? X1_EQUAL : X1_LESS;
     io::WriteStatement(RESULTS_UNIT, texts.x1_format) << LABEL(x1_label);
-    if (EQ(x2, x)) {
+    if (quad::eq(x2, x)) {
       io::write_list(RESULTS_UNIT, {texts.x2_equal});
-    } else if (GT(x2, x)) {
+    } else if (quad::gt(x2, x)) {
       io::WriteStatement(RESULTS_UNIT, formats.x2) << texts.x2_greater << x2;
     }
 
     previous_ulp = u;
-    x = ADD(x, step);
+    x = quad::add(x, step);
     progress.row_done();
   }
 }
 
 }  // namespace
 
-void PRINT_ULP4(const float (&range)[3]) { PRINT_ULP(range); }
+void PRINT_ULP4(const float (&range)[3]) { PRINT_ULP(range, ULP4); }
 
-void PRINT_ULP8(const double (&range)[3]) { PRINT_ULP(range); }
+void PRINT_ULP8(const double (&range)[3]) { PRINT_ULP(range, ULP8); }
 
-void PRINT_ULP16(const quad::Binary128 (&range)[3]) { PRINT_ULP(range); }
+void PRINT_ULP16(const quad::Binary128 (&range)[3]) { PRINT_ULP(range, ULP16); }

@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <string_view>
 
-#include "quad/binary128.h"
+#include "quad/real_format.h"
 
+// The table of a kind: its formats, and the hyphens of its marker and closing lines.
 template <class Real>
-struct KIND_DESCRIPTION;
+struct TABLE_LAYOUT;
 
 template <>
-struct KIND_DESCRIPTION<float> {
-  static constexpr std::int32_t KIND = 4;
+struct TABLE_LAYOUT<float> {
   static constexpr std::int32_t DASH_COUNT = 45;
   static constexpr std::string_view HEADER_FORMAT = "(t3,a, t19,a, t33,a)";
   static constexpr std::string_view MARKER_FORMAT = "(45('-'))";
@@ -23,8 +23,7 @@ struct KIND_DESCRIPTION<float> {
 };
 
 template <>
-struct KIND_DESCRIPTION<double> {
-  static constexpr std::int32_t KIND = 8;
+struct TABLE_LAYOUT<double> {
   static constexpr std::int32_t DASH_COUNT = 61;
   static constexpr std::string_view HEADER_FORMAT = "(t3,a, t26,a, t39,a)";
   static constexpr std::string_view MARKER_FORMAT = "(61('-'))";
@@ -33,13 +32,18 @@ struct KIND_DESCRIPTION<double> {
 };
 
 template <>
-struct KIND_DESCRIPTION<quad::Binary128> {
-  static constexpr std::int32_t KIND = 16;
+struct TABLE_LAYOUT<quad::Binary128> {
   static constexpr std::int32_t DASH_COUNT = 89;
   static constexpr std::string_view HEADER_FORMAT = "(t3,a, t40,a, t50,a)";
   static constexpr std::string_view MARKER_FORMAT = "(89('-'))";
   static constexpr std::string_view ROW_FORMAT = "(/, 1pD40.34, t44, I<w>, t50, 1pD40.34)";
   static constexpr std::string_view X2_FORMAT = "(a, 1pD40.34)";
+};
+
+// The kind number (the bytes of a value: 4, 8, 16) is its format's.
+template <class Real>
+struct KIND_DESCRIPTION : TABLE_LAYOUT<Real> {
+  static constexpr std::int32_t KIND = quad::RealFormat<Real>::kind;
 };
 
 // The range arrays, one per kind: xStart, xEnd, xStep. Zero at the start of

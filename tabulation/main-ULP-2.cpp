@@ -9,7 +9,7 @@
 #include "format/format_program.h"
 #include "io/key_wait.h"
 #include "io/statements.h"
-#include "quad/binary128.h"
+#include "quad/arithmetic.h"
 #include "rt/diagnostics.h"
 #include "tabulation/Print_Ulp-3.h"
 #include "tabulation/comparison_labels.h"
@@ -64,27 +64,19 @@ const DialogFormats& FORMATS() {
   return formats;
 }
 
-// The stop looks at the step, the third value (+0 and -0 alike, never a NaN).
-bool IS_ZERO_STEP(const float (&range)[3]) { return range[2] == 0.0f; }
-bool IS_ZERO_STEP(const double (&range)[3]) { return range[2] == 0.0; }
-bool IS_ZERO_STEP(const quad::Binary128 (&range)[3]) { return quad::eq(range[2], quad::Binary128{}) != 0; }
-
-void PRINT_ULP(const float (&range)[3]) { PRINT_ULP4(range); }
-void PRINT_ULP(const double (&range)[3]) { PRINT_ULP8(range); }
-void PRINT_ULP(const quad::Binary128 (&range)[3]) { PRINT_ULP16(range); }
-
-// The range loop of a kind: ranges until the answer is not Y or y; a zero
-// step ends the run at once. Inlined into the main program, so that a
-// traceback shows MAIN_ULP with the line of the statement at work.
+// The range loop of a kind, with the tabulation routine of the kind: ranges
+// until the answer is not Y or y; a zero step (+0 and -0 alike, never a NaN)
+// ends the run at once. Inlined into the main program, so that a traceback
+// shows MAIN_ULP with the line of the statement at work.
 template <class Real>
-[[gnu::always_inline]] inline std::int32_t RANGES() {
+[[gnu::always_inline]] inline std::int32_t RANGES(void (&PRINT_ULP)(const Real (&)[3])) {
   const DialogFormats& f = FORMATS();
   Real (&range)[3] = RANGE<Real>;
   char ANSWER[1];
   do {
     io::WriteStatement(io::console_output_unit, f.prompt) << " Input xStart, xEnd (0=stop), xStep: ";
     io::read_list(io::console_input_unit, {&range[0], &range[1], &range[2]});
-    if (IS_ZERO_STEP(range)) rt::stop_run();
+    if (quad::eq(range[2], Real{})) rt::stop_run();
     PRINT_ULP(range);
     io::WriteStatement(io::console_output_unit, f.prompt_after_blank_line) << " Another Range? (Y,y / char):";
     io::read_formatted(io::console_input_unit, f.one_character, ANSWER);
@@ -128,9 +120,9 @@ void MAIN_ULP() {
   io::write_list(RESULTS_UNIT, {"x1 =x +ULP(x)"});
   io::write_list(RESULTS_UNIT, {"x2 =x +ULP(x)/2."});
 
-  const std::int32_t DASH_COUNT = KIND == KIND_DESCRIPTION<double>::KIND            ? RANGES<double>()
-                                 : KIND == KIND_DESCRIPTION<quad::Binary128>::KIND ? RANGES<quad::Binary128>()
-                                                                                   : RANGES<float>();
+  const std::int32_t DASH_COUNT = KIND == KIND_DESCRIPTION<double>::KIND            ? RANGES(PRINT_ULP8)
+                                 : KIND == KIND_DESCRIPTION<quad::Binary128>::KIND ? RANGES(PRINT_ULP16)
+                                                                                   : RANGES(PRINT_ULP4);
 
   io::WriteStatement(RESULTS_UNIT, f.closing_line, {[&DASH_COUNT] { return DASH_COUNT; }}).end();
   io::WriteStatement(io::console_output_unit, f.file_message) << "Fisier de rezultate: " << TRIMMED(FILE_NAME);

@@ -1,6 +1,6 @@
-// The ULP module on its named cases in all three kinds: ULP, EXPONENT, the
-// row exponent, and the neighbours x + ULP(x) and x + ULP(x)/2 that the
-// tabulation derives from them.
+// The ULP module on its named cases in all three kinds: ULP, EXPONENT (the
+// kind's quad::exponent), the row exponent, and the neighbours x + ULP(x) and
+// x + ULP(x)/2 that the tabulation derives from them.
 #include "tabulation/ulp48160.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "quad/arithmetic.h"
 #include "quad/real_format.h"
 
 namespace {
@@ -51,7 +52,7 @@ struct UlpCase {
 template <class Real>
 void check(const UlpCase<Real>& c, Real (*ulp)(const Real&)) {
   EXPECT_EQ(bits(ulp(c.x)), bits(c.ulp)) << hex(c.x);
-  EXPECT_EQ(EXPONENT(c.x), c.exponent) << hex(c.x);
+  EXPECT_EQ(quad::exponent(c.x), c.exponent) << hex(c.x);
   EXPECT_EQ(row_exponent(c.x), c.row) << hex(c.x);
 }
 
@@ -118,14 +119,6 @@ TEST(Ulp16, NamedCases) {
   for (const auto& c : cases) check(c, ULP16);
 }
 
-// EXPONENT of binary128 is the same function as the arithmetic's exponent.
-TEST(Ulp16, ExponentMatchesTheArithmetic) {
-  for (const Binary128 x : {pow2(0), pow2(-16494), b128(false, 0, 12345), b128(true, 0x7FFE, 7),
-                            b128(false, 0x7FFF, 0), b128(true, 0, 0)}) {
-    EXPECT_EQ(EXPONENT(x), quad::exponent(x)) << hex(x);
-  }
-}
-
 // The neighbours x1 = x + ULP(x) and x2 = x + ULP(x)/2, each operation
 // rounded once in the kind: the facts the tables show.
 template <class Real>
@@ -148,8 +141,8 @@ TEST(Ulp4, Neighbours) {
   };
   for (const auto& c : cases) {
     const float u = ULP4(c.x);
-    const float x1 = c.x + u;
-    const float x2 = c.x + u * 0.5f;
+    const float x1 = quad::add(c.x, u);
+    const float x2 = quad::add(c.x, quad::half(u));
     EXPECT_EQ(bits(x1), bits(c.x1)) << c.x;
     EXPECT_EQ(bits(x2), bits(c.x2)) << c.x;
   }
@@ -157,7 +150,6 @@ TEST(Ulp4, Neighbours) {
 
 TEST(Ulp16, Neighbours) {
   const Binary128 one = pow2(0);
-  const Binary128 two = pow2(1);
   const Binary128 infinity = b128(false, 0x7FFF, 0);
   const Binary128 nan = b128(false, 0x7FFF, uint128{1} << 111);
   const NeighbourCase<Binary128> cases[] = {
@@ -173,9 +165,9 @@ TEST(Ulp16, Neighbours) {
   for (const auto& c : cases) {
     const Binary128 u = ULP16(c.x);
     EXPECT_EQ(bits(quad::add(c.x, u)), bits(c.x1)) << hex(c.x);
-    EXPECT_EQ(bits(quad::add(c.x, quad::div(u, two))), bits(c.x2)) << hex(c.x);
+    EXPECT_EQ(bits(quad::add(c.x, quad::half(u))), bits(c.x2)) << hex(c.x);
   }
-  const Binary128 x2 = quad::add(nan, quad::div(ULP16(nan), two));
+  const Binary128 x2 = quad::add(nan, quad::half(ULP16(nan)));
   EXPECT_EQ(quad::eq(x2, x2), 0);
 }
 

@@ -1,5 +1,5 @@
 // Exact powers of ten in binary, truncated to a number of significant bits:
-// the slow reference from which the conversion tables of io/pow10_tables.cpp
+// the slow reference from which the conversion tables of decimal/pow10_tables.cpp
 // are generated (scripts/generate_pow10_tables.cpp) and against which a test
 // checks them.
 #pragma once

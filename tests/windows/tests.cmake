@@ -15,7 +15,7 @@ target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
 
 set(ULP_PORTABLE_TESTS
-  binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test
+  arithmetic_test binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test
   decimal_to_binary_test real_rounding_test decimal_corpus_test)
 
 # ulp_windows_test(name source [gtest filter])
