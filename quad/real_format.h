@@ -3,10 +3,10 @@
 // in both directions are written once over `RealFormat<Real>`.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "quad/binary128.h"
+#include "quad/bit_cast.h"
 
 namespace quad {
 
