@@ -74,6 +74,8 @@ bool is_file_handle(Handle handle) { return open_file_of(handle) != nullptr; }
 
 void set_file_space(std::size_t bytes) { space_set = bytes; }
 
+std::size_t file_space_used() { return space_used; }
+
 OpenResult open_file(const std::string& path) {
   OpenResult result;
   const std::string_view name = name_in_root(path);
