@@ -102,7 +102,9 @@ function startRun() {
 
   delete document.body.dataset.pictures;
   document.body.dataset.state = 'running';
-  createUlp({ ulpHost: host }).then((program) => {
+  // The traceback's line table: without it, the program's rows say Unknown.
+  fetch('ulp.lines.json').then((response) => (response.ok ? response.json() : undefined), () => undefined)
+    .then((lineTable) => createUlp({ ulpHost: host, ulpLineTable: lineTable })).then((program) => {
     const run = (start) => start().then(end, (error) => {
       // A trap of WebAssembly: the program reports it as a fault.
       if (ended) return;

@@ -27,6 +27,7 @@ test('a write past the file system\'s cap fails as on a full disk, the file cut 
   assert.strictEqual(run1.status, 38);
   assert.ok(run1.err.startsWith('velmar: No space left on device\r\n' +
                                 'velmar: severe (38): error during write, unit 1, file /big-8.rez\r\r\n'), run1.err);
+  assert.match(run1.err, /\r\nulp\.wasm {11}[0-9A-F]{8}  PRINT_ULP8 {8} +\d+  Print_Ulp-3\.cpp\r\n/);
   const file = run1.file('big-8.rez');
   assert.ok(file.length <= 4000 && file.length > 3000, String(file.length));
   assert.ok(file.endsWith('\r\n') || file.endsWith('x2 >x'), JSON.stringify(file.slice(-40)));
@@ -45,6 +46,9 @@ test('the ends of a run: their first lines and exit statuses', () => {
     const result = run(input);
     assert.strictEqual(result.status, status, input);
     assert.ok(result.err.startsWith(firstLine), result.err);
-    if (status !== 0) assert.match(result.err, /\r\nImage {14}PC {8}Routine {12}Line {8}Source {13}\r\n/);
+    if (status === 0) continue;
+    assert.match(result.err, /\r\nImage {14}PC {8}Routine {12}Line {8}Source {13}\r\n/);
+    // The program's own routine, with the line of its read statement.
+    assert.match(result.err, /\r\nulp\.wasm {11}[0-9A-F]{8}  MAIN_ULP {18}86  main-ULP-2\.cpp\r\n/);
   }
 });

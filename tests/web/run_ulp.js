@@ -8,8 +8,10 @@ const path = require('path');
 
 const modulePath = path.resolve(process.argv[2]);
 const createUlp = require(modulePath);
+const lineTable = modulePath.replace(/\.js$/, '.lines.json');
 createUlp({
   wasmBinary: fs.readFileSync(modulePath.replace(/\.js$/, '.wasm')),
+  ulpLineTable: fs.existsSync(lineTable) ? JSON.parse(fs.readFileSync(lineTable, 'utf8')) : undefined,
   locateFile: (name) => path.join(path.dirname(modulePath), name),
 }).then((module) => module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }))
   .then((status) => process.exit(status));
