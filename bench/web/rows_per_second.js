@@ -49,15 +49,14 @@ function natively() {
   return seconds;
 }
 
+const line = (what, seconds) =>
+  console.log(what.padEnd(26) + Math.round(rows / seconds).toLocaleString('en-US').padStart(12) + ' rows/s' +
+              ('(' + seconds.toFixed(2) + ' s)').padStart(12));
+
 (async () => {
-  const page = await inTheBrowser();
-  const native = natively();
-  const line = (what, seconds) =>
-    console.log(what.padEnd(26) + Math.round(rows / seconds).toLocaleString('en-US').padStart(12) + ' rows/s' +
-                ('(' + seconds.toFixed(2) + ' s)').padStart(12));
   console.log('kind 8, ' + rows.toLocaleString('en-US') + ' rows');
-  line('page, headless chromium', page);
-  line('native (build/ulp)', native);
+  line('page, headless chromium', await inTheBrowser());
+  line('native (build/ulp)', natively());
 })().catch((error) => {
   console.error(error);
   process.exit(1);
