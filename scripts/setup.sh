@@ -22,6 +22,7 @@ fi
 if [ "${1:-}" = web ]; then
   packages+=(
     emscripten googletest              # the WebAssembly build, and GoogleTest's sources for its tests
+    llvm-14                            # llvm-symbolizer and llvm-dwarfdump: the traceback's line table
     chromium python3                   # the browser of the end-to-end tests; python3 serves the site locally
   )
   # Node.js and npm (xterm.js and playwright-core come from web/package-lock.json):

@@ -16,7 +16,7 @@ class LineConsole {
     this.keyWait = false;
     this.wake = null;       // the program's wait, if it waits
     this.closed = false;    // the run has ended: keys go nowhere
-    terminal.onData((data) => this.take(data));
+    this.listener = terminal.onData((data) => this.take(data));
   }
 
   // ---- What the keyboard gives ---------------------------------------------
@@ -108,5 +108,6 @@ class LineConsole {
   close() {
     this.closed = true;
     this.keyWait = false;
+    this.listener.dispose();
   }
 }

@@ -161,3 +161,38 @@ test('the picture shows one series per range', async () => {
   assert.deepStrictEqual(page.errors, []);
   await page.context().close();
 });
+
+test('a long table shows its progress, and Ctrl-C during it ends the run at the next record', async () => {
+  const page = await openPage();
+  await answer(page, workedExample.out.substring(0, workedExample.out.indexOf(prompts[2]) + prompts[2].length),
+               ['8', 'long', '1 1000000 1']);
+  await waitForText(page, (text) => / of 1000000 rows \(\d+%\), \d+ rows\/s, /.test(text), 'the status line', 60000);
+  await page.keyboard.press('Control+C');
+  assert.strictEqual(await exitStatus(page), 'exit status 0');
+  const text = await terminalText(page);
+  assert.match(text, /xStep: 1 1000000 1\nvelmar: error \(200\): program aborting due to control-C event\n/);
+  assert.ok(!/rows\/s/.test(text), 'the status line is taken back');
+  const link = page.locator('#results a', { hasText: 'long-8.rez' });
+  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  const file = fs.readFileSync(await download.path(), 'latin1');
+  assert.ok(file.startsWith(' Format: x =s*2^E*Semnificand\r\n'));
+  assert.ok(file.length > 10000 && file.length < 200 * 1000000, String(file.length));
+  assert.deepStrictEqual(page.errors, []);
+  await page.context().close();
+});
+
+test('a paste is taken as typed lines, Backspace edits the line', async () => {
+  const page = await openPage();
+  await waitForText(page, (text) => text === prompts[0].trimEnd(), 'the first prompt');
+  await page.keyboard.type('5');
+  await page.keyboard.press('Backspace');
+  await page.evaluate(() => terminal.paste('4\nt\n1 2 0.5\nn\n'));
+  await waitForText(page, (text) => text.endsWith('Apasa orice tasta'), 'the key wait');
+  await page.keyboard.press('x');
+  assert.strictEqual(await exitStatus(page), 'exit status 0');
+  const link = page.locator('#results a', { hasText: 't-4.rez' });
+  const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);
+  assert.ok(fs.readFileSync(await download.path()).equals(workedExample.rez));
+  assert.deepStrictEqual(page.errors, []);
+  await page.context().close();
+});
