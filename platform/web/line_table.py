@@ -6,7 +6,7 @@ covers, as the browser counts them (from the start of the module), and its
 source levels (file, line, function), innermost first, as llvm-symbolizer
 reads them from the debug information. Written as JSON beside the module.
 
-  line_table.py MODULE.wasm OUTPUT.json SYMBOLIZER DWARFDUMP PROJECT_DIR SOURCE...
+  line_table.py MODULE.wasm SHIPPED.wasm OUTPUT.json SYMBOLIZER DWARFDUMP PROJECT_DIR SOURCE...
 
 Files under PROJECT_DIR are named relative to it; functions by their linkage
 (mangled) names, as on the other systems.
@@ -69,9 +69,10 @@ def source_levels(symbolizer, module_path, addresses):
 
 
 def main():
-    module_path, output, symbolizer, dwarfdump, project, *sources = sys.argv[1:]
+    module_path, shipped_path, output, symbolizer, dwarfdump, project, *sources = sys.argv[1:]
     project = project.rstrip('/') + '/'
-    with open(module_path, 'rb') as f:
+    # The code section's bytes are the same in both; its header may differ.
+    with open(shipped_path, 'rb') as f:
         start = code_section_start(f.read())
     ranges = row_ranges(dwarfdump, module_path)
     levels = source_levels(symbolizer, module_path, [r[0] for r in ranges])

@@ -1,7 +1,7 @@
 // The program's module under Node.js, run as a process (run_ulp.js): the
 // results file on a full in-memory file system, and the ends of a run with
 // the same first lines and exit statuses as on Linux.
-//   node --test tests/web/program_test.js   (ULP_WEB_MODULE: <build-web>/ulp.js)
+//   node --test tests/web/program_test.js   (ULP_WEB_MODULE: <build-web>/site/ulp.js)
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
@@ -11,7 +11,7 @@ const { spawnSync } = require('child_process');
 const { test } = require('node:test');
 const { sourceDir } = require('./golden_sessions');
 
-const program = process.env.ULP_WEB_MODULE || path.join(sourceDir, 'build-web/ulp.js');
+const program = process.env.ULP_WEB_MODULE || path.join(sourceDir, 'build-web/site/ulp.js');
 
 function run(input, environment = {}) {
   const directory = fs.mkdtempSync(path.join(os.tmpdir(), 'ulp-web-'));

@@ -58,7 +58,7 @@ ulp_web_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
 # from web/package-lock.json): the site must be built (the site target).
 find_program(ULP_NODE node REQUIRED)
 add_test(NAME web_program COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/program_test.js)
-set_tests_properties(web_program PROPERTIES TIMEOUT 300 ENVIRONMENT "ULP_WEB_MODULE=$<TARGET_FILE:ulp>")
+set_tests_properties(web_program PROPERTIES TIMEOUT 300 ENVIRONMENT "ULP_WEB_MODULE=${PROJECT_BINARY_DIR}/site/ulp.js")
 add_test(NAME web_e2e COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/e2e_test.js)
 set_tests_properties(web_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL ON
   ENVIRONMENT "ULP_WEB_SITE=${PROJECT_BINARY_DIR}/site")
