@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
 
-.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test clean
+.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench clean
 
 all: build
 
@@ -75,5 +75,28 @@ windows-test: windows
 	cmake/wine-server.sh start $(WINE_PREFIX)
 	ctest --preset windows; status=$$?; cmake/wine-server.sh stop $(WINE_PREFIX); exit $$status
 
+# The page: a static site in build-web/site/ (emscripten; xterm.js and the
+# browser driver from web/package-lock.json). emcc finds its own JavaScript
+# modules under Debian's Node.js directory.
+WEB_ENV = NODE_PATH=/usr/share/nodejs
+web:
+	@scripts/setup.sh web
+	@cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
+	$(WEB_ENV) cmake --preset web >/dev/null
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
+
+# Its tests: the unit and platform tests under Node.js, the page in chromium.
+web-test: web
+	$(WEB_ENV) ctest --preset web
+
+# The site on http://127.0.0.1:8000/ until Ctrl-C.
+web-serve: web
+	python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000
+
+# Rows per second of a kind-8 table of 1,000,000 rows: in headless chromium
+# and natively.
+web-bench: web build
+	node bench/web/rows_per_second.js
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang build-windows
+	rm -rf build build-asan build-bench build-fuzz build-clang build-windows build-web

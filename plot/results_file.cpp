@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+#include "plot/decimal_text.h"
+
 namespace plot {
 namespace {
 
@@ -342,8 +344,7 @@ bool parse_real_field(std::string_view field, int digits, char letter, Real& out
   // Seventeen digits carry all a double can hold; the rest cannot move log2.
   const std::size_t used = std::min<std::size_t>(mantissa_length, 18);
   double mantissa = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + used, mantissa);
-  if (ec != std::errc() || end != text.data() + used) return false;
+  if (!decimal_to_double(text.data(), text.data() + used, mantissa)) return false;
   out.cls = Real::Class::finite;
   out.negative = negative;
   out.mantissa = mantissa;

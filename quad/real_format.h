@@ -4,10 +4,10 @@
 // `RealFormat<Real>`.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 
 #include "quad/binary128.h"
+#include "quad/bit_cast.h"
 
 namespace quad {
 

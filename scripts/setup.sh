@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks to build, run and test the program;
 # `scripts/setup.sh windows` also what the Windows build and its tests under
-# wine need. As root it installs the missing Debian packages; otherwise it
+# wine need, and `scripts/setup.sh web` what the web page and its tests in a
+# browser need. As root it installs the missing Debian packages; otherwise it
 # prints the apt-get line that would install them and fails.
 set -euo pipefail
 
@@ -17,6 +18,17 @@ if [ "${1:-}" = windows ]; then
     g++-mingw-w64-x86-64-posix wine64  # the Windows build (make windows) and its tests under wine
     gcc-12-source googletest           # libbacktrace and GoogleTest sources for the Windows build
   )
+fi
+if [ "${1:-}" = web ]; then
+  packages+=(
+    emscripten googletest              # the WebAssembly build, and GoogleTest's sources for its tests
+    llvm-14                            # llvm-symbolizer and llvm-dwarfdump: the traceback's line table
+    chromium python3                   # the browser of the end-to-end tests; python3 serves the site locally
+  )
+  # Node.js and npm (xterm.js and playwright-core come from web/package-lock.json):
+  # Debian's, unless the machine has its own.
+  command -v node >/dev/null || packages+=(nodejs)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

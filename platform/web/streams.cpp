@@ -1,0 +1,111 @@
+// The standard streams, the results file and the end of the process in the
+// page: the streams are the page's terminal, the files live in its memory.
+#include <cerrno>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/web/events.h"
+#include "platform/web/host.h"
+#include "platform/web/memory_files.h"
+#include "platform/web/status_line.h"
+
+namespace platform {
+
+Handle standard_input() { return 0; }
+Handle standard_output() { return 1; }
+Handle standard_error() { return 2; }
+
+std::string describe_error(ErrorCode code) {
+  std::string text = std::strerror(code);
+  text += "\r\n";
+  return text;
+}
+
+namespace {
+
+bool is_console_stream(Handle handle) { return handle == standard_output() || handle == standard_error(); }
+
+}  // namespace
+
+WriteResult write_all(Handle handle, std::string_view bytes) {
+  web::note_write();
+  if (is_console_stream(handle)) {
+    // The error stream is not waited on: whoever writes there may be ending
+    // the run for the event already.
+    if (handle != standard_error()) web::deliver_console_events();
+    web::note_console_output();
+    web::host_write(static_cast<int>(handle), bytes.data(), bytes.size());
+    return {bytes.size(), 0};
+  }
+  if (web::is_file_handle(handle)) return web::write_file(handle, bytes);
+  return {0, EBADF};
+}
+
+bool is_disk_file(Handle handle) { return web::is_file_handle(handle); }
+
+bool is_terminal(Handle handle) {
+  return handle >= standard_input() && handle <= standard_error() && web::host_is_terminal(static_cast<int>(handle));
+}
+
+ErrorCode cut_here(Handle handle) { return web::cut_file(handle, 0); }
+ErrorCode cut_back(Handle handle, std::size_t bytes) { return web::cut_file(handle, bytes); }
+
+ErrorCode close(Handle handle) {
+  if (web::is_file_handle(handle)) return web::close_file(handle);
+  return handle >= standard_input() && handle <= standard_error() ? 0 : EBADF;
+}
+
+// One directory, the root: "." components and repeated slashes are dropped,
+// ".." goes up (from the root, to the root).
+std::string absolute_name(const std::string& name) {
+  std::string path;
+  std::string_view rest = name;
+  while (!rest.empty()) {
+    const auto slash = rest.find('/');
+    const std::string_view component = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
+    if (component.empty() || component == ".") continue;
+    if (component == "..") {
+      path.erase(path.empty() ? 0 : path.rfind('/'));
+      continue;
+    }
+    path.push_back('/');
+    path.append(component);
+  }
+  return path.empty() ? "/" : path;
+}
+
+OpenResult open_results_file(const std::string& name) {
+  if (name.find('\0') != std::string::npos) {
+    OpenResult result;
+    result.failure = OpenFailure::bad_name;
+    return result;
+  }
+  return web::open_file(absolute_name(name));
+}
+
+ReadResult read(Handle handle, char* buffer, std::size_t room) {
+  if (web::is_file_handle(handle)) return web::read_file(handle, buffer, room);
+  if (handle != standard_input()) return {0, EBADF, false};
+  for (;;) {
+    const bool typed_ahead = web::host_typed_ahead();
+    const long got = web::host_read(buffer, room);
+    if (got >= 0) {
+      web::note_console_read(typed_ahead, std::string_view(buffer, static_cast<std::size_t>(got)));
+      return {static_cast<std::size_t>(got), 0, false};
+    }
+    web::deliver_console_events();  // the read was cut short by an event
+  }
+}
+
+bool seek_back(Handle handle, std::size_t bytes) { return web::move_back(handle, bytes); }
+
+void exit_process(int status) {
+  web::hand_over_open_files();
+  web::host_exit(status);
+}
+
+// One thread: no other can be ending the run; the run ends here.
+void sleep_forever() { exit_process(0); }
+
+}  // namespace platform

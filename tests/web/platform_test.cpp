@@ -1,0 +1,134 @@
+// The web platform layer under Node.js (host.js's stand-in for the page):
+// the results file in memory, its cap and its mend, the names, the console
+// events delivered at the next write, and the frames of the stack.
+#include <emscripten.h>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/web/memory_files.h"
+
+namespace {
+
+// The bytes of the file the host was last handed as `path`.
+std::string handed_over(const std::string& path) {
+  char* bytes = reinterpret_cast<char*>(EM_ASM_INT({
+    const file = Module.ulpHost.files[UTF8ToString($0)];
+    return file ? allocateUTF8(Buffer.from(file).toString('latin1')) : 0;
+  }, path.c_str()));
+  if (bytes == nullptr) return "(not handed over)";
+  std::string text = bytes;
+  free(bytes);
+  return text;
+}
+
+TEST(ResultsFile, WrittenCutAndHandedToThePageWhenClosed) {
+  const platform::OpenResult opened = platform::open_results_file("a-4.rez");
+  ASSERT_EQ(opened.failure, platform::OpenFailure::none);
+  EXPECT_FALSE(opened.read_only);
+  EXPECT_TRUE(platform::is_disk_file(opened.handle));
+  EXPECT_FALSE(platform::is_terminal(opened.handle));
+  EXPECT_EQ(platform::write_all(opened.handle, "first\r\nsecond\r\n").error, 0);
+
+  // A second writer reads only, and may not write.
+  const platform::OpenResult second = platform::open_results_file("./a-4.rez");
+  ASSERT_EQ(second.failure, platform::OpenFailure::none);
+  EXPECT_TRUE(second.read_only);
+  EXPECT_NE(platform::write_all(second.handle, "x").error, 0);
+  char buffer[32];
+  EXPECT_EQ(platform::read(second.handle, buffer, sizeof buffer).count, 15u);
+  EXPECT_EQ(platform::close(second.handle), 0);
+
+  EXPECT_EQ(platform::cut_back(opened.handle, 8), 0);
+  EXPECT_EQ(platform::write_all(opened.handle, "third\r\n").error, 0);
+  EXPECT_EQ(platform::close(opened.handle), 0);
+  EXPECT_EQ(handed_over("/a-4.rez"), "first\r\nthird\r\n");
+
+  // Opened again, it keeps its bytes until cut after the first record.
+  const platform::OpenResult again = platform::open_results_file("a-4.rez");
+  EXPECT_EQ(platform::write_all(again.handle, "FIRST\r\n").error, 0);
+  EXPECT_EQ(platform::cut_here(again.handle), 0);
+  EXPECT_EQ(platform::close(again.handle), 0);
+  EXPECT_EQ(handed_over("/a-4.rez"), "FIRST\r\n");
+}
+
+TEST(ResultsFile, AWritePastTheCapFailsAsOnAFullDisk) {
+  // Room for 20 bytes beyond what the other files hold.
+  platform::web::set_file_space(platform::web::file_space_used() + 20);
+  const platform::OpenResult opened = platform::open_results_file("full-8.rez");
+  EXPECT_EQ(platform::write_all(opened.handle, "0123456789\r\n").error, 0);
+  const platform::WriteResult past = platform::write_all(opened.handle, "0123456789\r\n");
+  EXPECT_EQ(past.error, ENOSPC);
+  EXPECT_EQ(past.written, 8u);
+  EXPECT_EQ(platform::describe_error(past.error), "No space left on device\r\n");
+  // The record that did not fit is taken back whole; the space is free again.
+  EXPECT_EQ(platform::cut_back(opened.handle, past.written), 0);
+  EXPECT_EQ(platform::write_all(opened.handle, "abcdefgh").error, 0);
+  EXPECT_EQ(platform::close(opened.handle), 0);
+  EXPECT_EQ(handed_over("/full-8.rez"), "0123456789\r\nabcdefgh");
+  platform::web::set_file_space(0);
+}
+
+TEST(ResultsFile, OpenFailures) {
+  const std::string long_name(300, 'n');
+  struct Case {
+    const char* name;
+    platform::OpenFailure failure;
+  };
+  const Case cases[] = {
+      {"no/such/directory-4.rez", platform::OpenFailure::not_found},
+      {"/", platform::OpenFailure::access_denied},
+      {"", platform::OpenFailure::access_denied},
+      {long_name.c_str(), platform::OpenFailure::bad_name},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::open_results_file(c.name).failure, c.failure) << c.name;
+  EXPECT_EQ(platform::open_results_file(std::string("a\0b", 3)).failure, platform::OpenFailure::bad_name);
+}
+
+TEST(Names, ResolvedInTheOneDirectory) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"t-4.rez", "/t-4.rez"}, {"./t-4.rez", "/t-4.rez"}, {"//t-4.rez", "/t-4.rez"},
+      {"../t-4.rez", "/t-4.rez"}, {"a/../t-4.rez", "/t-4.rez"}, {".", "/"}, {"", "/"}};
+  for (const auto& [name, path] : cases) EXPECT_EQ(platform::absolute_name(name), path) << name;
+}
+
+int events_seen = -1;
+
+TEST(ConsoleEvents, DeliveredAtTheNextWrite) {
+  platform::start_console_events([](int event) {
+    events_seen = event;
+    return true;
+  });
+  EXPECT_FALSE(platform::event_has_own_handler(0));
+  EM_ASM({ Module.ulpHost.raise(0); });
+  EXPECT_EQ(events_seen, -1);
+  platform::write_all(platform::standard_output(), "");
+  EXPECT_EQ(events_seen, 0);
+}
+
+TEST(Frames, TheWalkReachesTheOutermostFrameOfTheModule) {
+  struct Walk {
+    int frames = 0;
+    std::string module;
+  } walk;
+  const bool complete = platform::walk_frames(
+      [](const platform::Frame& frame, void* data) {
+        auto& walk = *static_cast<Walk*>(data);
+        ++walk.frames;
+        walk.module = frame.module;
+        return frame.pc != 0;
+      },
+      &walk);
+  EXPECT_TRUE(complete);
+  EXPECT_GT(walk.frames, 3);
+  EXPECT_EQ(walk.module, "web_platform_test.wasm");
+}
+
+TEST(KeyWait, NoConsoleNoKeyAndNoWait) {
+  EXPECT_FALSE(platform::key_pending());
+  platform::wait_for_key();  // returns at once
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+# The tests of the web build, under Node.js (the emulator of the emscripten
+# toolchain): the portable unit tests and the web platform test, compiled with
+# emscripten; and the page end to end in Debian's chromium. GoogleTest is
+# built here from the sources of Debian's googletest package.
+set(ULP_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+add_subdirectory(${ULP_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+
+# The binary128 oracle: long double, which is binary128 in WebAssembly.
+add_library(ulp_test_support STATIC support/real_oracle.cpp support/paths.cpp web/quadmath/quadmath.cpp)
+target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/web/quadmath)
+# Every test sees it, and std::bit_cast, without including them.
+target_compile_options(ulp_test_support PUBLIC "SHELL:-include ${CMAKE_CURRENT_SOURCE_DIR}/web/quadmath/quadmath.h"
+  "SHELL:-include ${PROJECT_SOURCE_DIR}/quad/bit_cast.h")
+target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest)
+# Test programs run as Node.js processes, with the real file system and the
+# process's environment.
+target_link_options(ulp_test_support INTERFACE -sENVIRONMENT=node -sNODERAWFS -sWASM_ASYNC_COMPILATION=0
+  -sEXIT_RUNTIME "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/node_environment.js")
+
+set(ULP_PORTABLE_TESTS
+  decimal_digits_test edit_test format_program_test ulp_test width_test decimal_to_binary_test real_rounding_test)
+
+# ulp_web_test(name source [gtest filter])
+function(ulp_web_test name source)
+  add_executable(${name} ${source})
+  target_link_libraries(${name} PRIVATE ulp_test_support GTest::gtest_main)
+  set(filter "*")
+  if(ARGC GREATER 2)
+    set(filter "${ARGV2}")
+  endif()
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
+                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+endfunction()
+
+foreach(test_name ${ULP_PORTABLE_TESTS})
+  ulp_web_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
+endforeach()
+# The binary128 oracle here is the toolchain's own long double (compiler-rt
+# and the C library), which is wrong in the last bit of some products and
+# prints some values as zero: the cases that need it bit for bit stay with the
+# Linux build, which checks the same code against libquadmath (the decimal
+# corpus and the random digits over the whole range too, which take minutes
+# here).
+ulp_web_test(binary128_test ${CMAKE_CURRENT_SOURCE_DIR}/binary128_test.cpp
+             "-Binary128.ArithmeticAgreesWithTheOracleBitForBit:NearTies.MultiplicationWithTheLowestBitAtEveryPlace")
+ulp_web_test(edit_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/edit_exactness_test.cpp
+             "-EditExactness.Binary128*:EditExactness.AnyDigitCount")
+ulp_web_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
+             "-Exactness/2.*")
+
+# The web platform layer itself, under Node.js.
+ulp_web_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
+
+# The program under Node.js, and the page in Debian's chromium (playwright-core
+# from web/package-lock.json): the site must be built (the site target).
+find_program(ULP_NODE node REQUIRED)
+add_test(NAME web_program COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/program_test.js)
+set_tests_properties(web_program PROPERTIES TIMEOUT 300 ENVIRONMENT "ULP_WEB_MODULE=${PROJECT_BINARY_DIR}/site/ulp.js")
+add_test(NAME web_e2e COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/e2e_test.js)
+set_tests_properties(web_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL ON
+  ENVIRONMENT "ULP_WEB_SITE=${PROJECT_BINARY_DIR}/site")
