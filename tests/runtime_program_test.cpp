@@ -548,9 +548,14 @@ std::size_t count_of(const std::string& text, const std::string& part) {
 // the hang-up from the terminal only. The leader ends with the program's
 // status (128 + the signal's number when a signal ended it).
 void run_below_a_leader() {
-  const pid_t program = fork();
-  if (program == 0) return;
+  // Ignored before the fork: a hang-up that comes at once finds the leader
+  // ready for it. The program gets the default back.
   signal(SIGHUP, SIG_IGN);
+  const pid_t program = fork();
+  if (program == 0) {
+    signal(SIGHUP, SIG_DFL);
+    return;
+  }
   int status = 0;
   waitpid(program, &status, 0);
   _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));

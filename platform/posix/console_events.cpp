@@ -40,6 +40,8 @@ std::atomic<bool> signal_thread_started{false};
 // The handler has left the end of the run to another thread (one that was
 // ending it already) and sleeps: it will not end the process.
 std::atomic<bool> handler_yielded{false};
+// The handler is at work on an event: it ends the process, or yields.
+std::atomic<bool> handler_busy{false};
 
 bool on_signal_thread() { return signal_thread_started.load() && pthread_equal(pthread_self(), signal_thread); }
 
@@ -86,6 +88,14 @@ void stop_for_job_control() {
   posix::resume_status_line();
 }
 
+// Hands `event` to the handler; returns what it returns.
+bool hand_over(int event) {
+  handler_busy.store(true);
+  const bool taken = event_handler(event);
+  handler_busy.store(false);
+  return taken;
+}
+
 void* take_signals(void*) {
   // The settings go back even when the shell has already taken the terminal
   // from a stopped job (a change from the background is allowed while
@@ -99,16 +109,16 @@ void* take_signals(void*) {
     if (sigwait(&taken_signals, &signal_number) != 0) continue;
     switch (signal_number) {
       case SIGINT:
-        event_handler(0);
+        hand_over(0);
         break;
       case SIGQUIT:
-        event_handler(1);
+        hand_over(1);
         break;
       case SIGHUP:
-        event_handler(2);
+        hand_over(2);
         break;
       case SIGTERM:
-        if (!event_handler(shut_down_event)) {
+        if (!hand_over(shut_down_event)) {
           restore_terminal();
           take_default_action(SIGTERM);
           exit_process(128 + SIGTERM);  // not reached: the default action ends the process
@@ -172,9 +182,11 @@ void yield_to_close_event() {
   if (on_signal_thread()) return;
   kill(getpid(), SIGHUP);
   // The handler reports, closes the units and ends the process: a few
-  // milliseconds. Two seconds cover a loaded machine. When this thread is
-  // ending the run already, the handler yields to it at once.
-  for (int waited = 0; waited < 200 && !handler_yielded.load(); ++waited) {
+  // milliseconds. Two seconds for it to begin cover a loaded machine; once
+  // it has begun, it ends the process (its own waits are bounded), so this
+  // thread waits for that. When this thread is ending the run already, the
+  // handler yields to it at once.
+  for (int waited = 0; (waited < 200 || handler_busy.load()) && !handler_yielded.load(); ++waited) {
     const timespec tick{0, 10'000'000};
     nanosleep(&tick, nullptr);
   }

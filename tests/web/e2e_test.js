@@ -8,7 +8,7 @@ const path = require('path');
 const { test, before, after } = require('node:test');
 const { serve } = require('./static_server');
 const { launch, terminalText, waitForText, exitStatus } = require('./browser');
-const { goldenSessions, sourceDir } = require('./golden_sessions');
+const { goldenSessions, rangeReadRow, sourceDir } = require('./golden_sessions');
 
 const site = process.env.ULP_WEB_SITE || path.join(sourceDir, 'build-web/site');
 const prompts = [' Input real kind (4;8;16): ', 'Input file name (NO extension): ',
@@ -110,7 +110,7 @@ test('a syntax error gives its 59 report and exit status 59', async () => {
   const text = await terminalText(page);
   assert.match(text, /xStep: 1 2 x\nvelmar: severe \(59\): list-directed I\/O syntax error, unit -4, file CONIN\$\n/);
   assert.match(text, /\nImage {14}PC {8}Routine {12}Line {8}Source\n/);
-  assert.match(text, /\nulp\.wasm {11}[0-9A-F]{8}  MAIN_ULP {19}86  main-ULP-2\.cpp\n/);
+  assert.match(text, rangeReadRow('\\n'));
   assert.deepStrictEqual(page.errors, []);
   await page.context().close();
 });

@@ -26,4 +26,14 @@ function goldenSessions() {
   return sessions;
 }
 
-module.exports = { goldenSessions, sourceDir };
+// The traceback row of the main program at its range read: MAIN_ULP with the
+// line of that statement in its source, as the Linux and Windows tests find it.
+function rangeReadRow(lineEnd) {
+  const source = fs.readFileSync(path.join(sourceDir, 'tabulation/main-ULP-2.cpp'), 'latin1').split('\n');
+  const line = source.findIndex((text) => text.includes('io::read_list(io::console_input_unit, {&range[0]')) + 1;
+  if (line === 0) throw new Error('the range read is not in tabulation/main-ULP-2.cpp');
+  const number = String(line).padStart(4);
+  return new RegExp(lineEnd + 'ulp\\.wasm {11}[0-9A-F]{8}  MAIN_ULP {17}' + number + '  main-ULP-2\\.cpp' + lineEnd);
+}
+
+module.exports = { goldenSessions, rangeReadRow, sourceDir };

@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const { spawnSync } = require('child_process');
 const { test } = require('node:test');
-const { sourceDir } = require('./golden_sessions');
+const { rangeReadRow, sourceDir } = require('./golden_sessions');
 
 const program = process.env.ULP_WEB_MODULE || path.join(sourceDir, 'build-web/site/ulp.js');
 
@@ -49,6 +49,6 @@ test('the ends of a run: their first lines and exit statuses', () => {
     if (status === 0) continue;
     assert.match(result.err, /\r\nImage {14}PC {8}Routine {12}Line {8}Source {13}\r\n/);
     // The program's own routine, with the line of its read statement.
-    assert.match(result.err, /\r\nulp\.wasm {11}[0-9A-F]{8}  MAIN_ULP {19}86  main-ULP-2\.cpp\r\n/);
+    assert.match(result.err, rangeReadRow('\\r\\n'));
   }
 });
