@@ -1,7 +1,17 @@
-# Thin wrapper over the CMake presets.
+# Thin wrapper over the CMake presets (Ninja).
 JOBS ?= $(shell nproc)
 FUZZ_SECONDS ?= 60
 PREFIX ?= /usr/local
+
+# $(call configure,PRESET,DIR): configures DIR through the preset, quietly.
+# CMake keeps the generator a build directory was made with, and refuses
+# another one: a directory that an older Makefile made with Unix Makefiles
+# is removed first, to be built afresh.
+define configure
+if [ -f $(2)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(2)/CMakeCache.txt; then \
+  echo "$(2)/ was made by another generator: removing it to build afresh with Ninja"; rm -rf $(2); fi; \
+cmake --preset $(1) >/dev/null
+endef
 
 .PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench clean
 
@@ -11,43 +21,55 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	cmake --preset default >/dev/null
+	@$(call configure,default,build)
 	cmake --build --preset default -j $(JOBS)
 
-# Only the program, and quietly: the build's own lines are shown only when it fails.
+# Only the program. When there is something to build, one line says so
+# first (before configuring a fresh clone) and the build shows its progress;
+# otherwise the build's lines are shown only if it fails. A dry run tells the
+# two apart: it reads build.ninja through a manifest of its own, since a dry
+# run of build.ninja itself always stops at regenerating it (the source
+# globs are checked on every build).
+RUN_NOTE = Building the program in build/ (a first build takes a minute or two), then starting it.
 run: setup
-	@cmake --preset default >/dev/null
-	@cmake --build --preset default -j $(JOBS) --target ulp >build/run-build.log 2>&1 || { cat build/run-build.log; exit 1; }
+	@noted=; [ -f build/build.ninja ] || { echo "$(RUN_NOTE)"; noted=1; }; \
+	$(call configure,default,build) || exit 1; \
+	echo 'include build.ninja' >build/run-check.ninja; \
+	if [ -n "$$noted" ] || ninja -C build -f run-check.ninja -n ulp | grep -q '^\['; then \
+	  [ -n "$$noted" ] || echo "$(RUN_NOTE)"; cmake --build --preset default -j $(JOBS) --target ulp || exit 1; \
+	else \
+	  cmake --build --preset default -j $(JOBS) --target ulp >build/run-build.log 2>&1 || { cat build/run-build.log; exit 1; }; \
+	fi
 	@./build/ulp
 
 test: build
 	ctest --preset default
 
 asan-test: setup
-	cmake --preset asan >/dev/null
+	@$(call configure,asan,build-asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
 
 clang-build: setup
-	cmake --preset clang >/dev/null
+	@$(call configure,clang,build-clang)
 	cmake --build --preset clang -j $(JOBS)
 
 bench-build: setup
-	cmake --preset bench >/dev/null
+	@$(call configure,bench,build-bench)
 	cmake --build --preset bench -j $(JOBS)
 
 bench: bench-build
 	@for b in build-bench/bench/*_bench; do echo "== $$b"; $$b --benchmark_color=false; done
 
 fuzz-build: setup
-	cmake --preset fuzz >/dev/null
+	@$(call configure,fuzz,build-fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 
 # Each fuzz target over its checked-in seeds only: a quick check that none of them fails.
 fuzz-seeds: fuzz-build
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); [ -d fuzz/corpus/$$name ] || continue; \
-	  echo "== $$name over its seeds"; $$f -runs=0 fuzz/corpus/$$name >/dev/null 2>&1 || { $$f -runs=0 fuzz/corpus/$$name; exit 1; }; \
+	  echo "== $$name over its seeds"; $$f -runs=0 -timeout=10 fuzz/corpus/$$name >/dev/null 2>&1 || { $$f -runs=0 -timeout=10 fuzz/corpus/$$name; exit 1; }; \
 	done
 
 fuzz: fuzz-build
@@ -59,14 +81,14 @@ fuzz: fuzz-build
 	done
 
 install: setup
-	cmake --preset default >/dev/null
+	@$(call configure,default,build)
 	cmake --build --preset default -j $(JOBS) --target ulp ulp-plot
 	cmake --install build --prefix "$(PREFIX)"
 
 # The Windows program, cross-compiled: build-windows/ulp.exe.
 windows:
 	@scripts/setup.sh windows
-	cmake --preset windows >/dev/null
+	@$(call configure,windows,build-windows)
 	cmake --build --preset windows -j $(JOBS)
 
 # Its tests under wine, with one wine server kept running for the whole run.
@@ -82,7 +104,7 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 web:
 	@scripts/setup.sh web
 	@cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
-	$(WEB_ENV) cmake --preset web >/dev/null
+	@$(WEB_ENV) $(call configure,web,build-web)
 	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
 
 # Its tests: the unit and platform tests under Node.js, the page in chromium.

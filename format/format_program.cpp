@@ -182,6 +182,7 @@ class FormatParser {
     FormatEntry close;
     close.kind = EntryKind::group_end;
     close.match = begin;
+    close.inert = inert(entries, begin + 1);
     entries[begin].match = static_cast<std::int32_t>(entries.size());
     entries.push_back(std::move(close));
     return true;
@@ -219,6 +220,28 @@ class FormatParser {
         return false;
     }
     program_->entries_.push_back(std::move(e));
+    return true;
+  }
+
+  // Whether the entries from `first` to the end hold nothing that writes or
+  // evaluates a variable expression: repeating them changes nothing after
+  // the first trip.
+  static bool inert(const std::vector<FormatEntry>& entries, std::size_t first) {
+    for (std::size_t i = first; i < entries.size(); ++i) {
+      const FormatEntry& e = entries[i];
+      switch (e.kind) {
+        case EntryKind::group_begin:
+          if (e.repeat.is_variable()) return false;
+          break;
+        case EntryKind::scale:
+          if (e.number.is_variable()) return false;
+          break;
+        case EntryKind::group_end:
+          break;
+        default:
+          return false;
+      }
+    }
     return true;
   }
 

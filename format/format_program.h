@@ -53,6 +53,9 @@ struct FormatEntry {
   FormatNumber digits;     // m of I, d of E and D
   FormatNumber number;     // k of kP, n of Tn
   std::int32_t match = -1; // the other end of a group
+  bool inert = false;      // group end: its body only opens groups of constant count and
+                           // sets constant scale factors, so one trip does all that its
+                           // repetitions would
   std::string text;        // literal
 
   bool is_data() const { return kind >= EntryKind::data_a && kind <= EntryKind::data_d; }

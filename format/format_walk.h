@@ -65,8 +65,11 @@ class FormatWalk {
           break;
         }
         case EntryKind::group_end: {
+          // A group that neither writes nor evaluates anything is closed
+          // after its first trip, whatever its count: the walk never spends
+          // long between two actions of the sink.
           OpenGroup& group = groups_[depth_ - 1];
-          if (group.left > 0) {
+          if (group.left > 0 && !e.inert) {
             --group.left;
             index = group.begin + 1;
           } else {

@@ -2,7 +2,9 @@
 // text without fault, and a program it accepts must walk without fault for
 // any number of values and any values of its variable expressions. The walk's
 // errors end the statement (here: an exception); a walk that runs very long
-// (huge repeat counts) is cut off.
+// (huge repeat counts) is cut off after 100,000 actions of the sink. That
+// bounds its whole cost: the walk closes a group that neither writes nor
+// evaluates anything after one trip, so every other trip acts on the sink.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>

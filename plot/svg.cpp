@@ -3,6 +3,7 @@
 #include "plot/svg.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -83,6 +84,27 @@ std::string power_label(double x, double y, double exponent, const char* anchor)
   if (e[0] == '-') e = "\xE2\x88\x92" + e.substr(1);  // a true minus sign
   return "<text x=\"" + num(x) + "\" y=\"" + num(y) + "\" text-anchor=\"" + anchor + "\">2<tspan dy=\"-5\" font-size=\"9\">" +
          e + "</tspan></text>\n";
+}
+
+// A shape centred on 0,0: the mark itself (ring 0), or its outline grown
+// for the ring-th range drawn over an earlier one at the same place.
+std::string shape_id(int shape, int ring) {
+  return std::string(shape_ids[shape]) + (ring > 0 ? "-o" + std::to_string(ring) : "");
+}
+
+std::string shape_def(int shape, int ring) {
+  const double k = 1 + 0.8 * ring;
+  const std::string id = "id=\"" + shape_id(shape, ring) + "\"";
+  switch (shape) {
+    case shape_rounds_up:
+      return "<path " + id + " d=\"M0," + num(-4.6 * k) + "L" + num(4.2 * k) + "," + num(2.8 * k) + "H" + num(-4.2 * k) +
+             "Z\"/>\n";
+    case shape_stays:
+      return "<circle " + id + " r=\"" + num(3.3 * k) + "\"/>\n";
+    default:
+      return "<rect " + id + " x=\"" + num(-3 * k) + "\" y=\"" + num(-3 * k) + "\" width=\"" + num(6 * k) + "\" height=\"" +
+             num(6 * k) + "\"/>\n";
+  }
 }
 
 struct Candidate {
@@ -214,10 +236,7 @@ std::string render_svg(const PlotData& data, const ResultsSummary& summary, int 
                                 : kind == 16 ? "kind 16 (binary128)"
                                              : "kind unknown";
   add("<title>ULP(x) against |x|, " + kind_text + ": " + xml_text(file_name) + "</title>\n");
-  add("<defs>\n"
-      "<path id=\"up\" d=\"M0,-4.6L4.2,2.8H-4.2Z\"/>\n"
-      "<circle id=\"st\" r=\"3.3\"/>\n"
-      "<rect id=\"nc\" x=\"-3\" y=\"-3\" width=\"6\" height=\"6\"/>\n"
+  add("<defs>\n" + shape_def(shape_rounds_up, 0) + shape_def(shape_stays, 0) + shape_def(shape_no_comparison, 0) +
       "</defs>\n");
   add("<rect width=\"" + W + "\" height=\"" + H + "\" fill=\"#ffffff\"/>\n");
   const std::string centre = num((Layout{}.left + Layout{}.right) / 2);
@@ -276,28 +295,53 @@ std::string render_svg(const PlotData& data, const ResultsSummary& summary, int 
         num(l.bottom) + "\" stroke=\"#f0a050\" stroke-opacity=\"0.8\" stroke-dasharray=\"4 3\"/>\n");
   }
 
-  // The points, series by series.
+  // The points, series by series. A mark within two pixels of a mark of an
+  // earlier series would hide it: it is drawn as an outline around that
+  // place instead, one size larger for every earlier series there, so that
+  // a range over the same x as an earlier one stays visible.
   long long points = 0;
+  int rings = 0;  // the largest outline drawn
+  std::map<std::pair<long, long>, unsigned> series_at;  // pixel -> bit set of the series marked there
+  std::string marks;
   for (const auto& [key, g] : groups) {
     const auto [series, slot, pixel] = key;
     const bool negative = slot >= shape_count;
-    const char* shape = shape_ids[slot % shape_count];
+    const int shape = slot % shape_count;
     const char* colour = palette[static_cast<std::size_t>(series)];
-    std::string paint = negative ? std::string("fill=\"#ffffff\" stroke=\"") + colour + "\" stroke-width=\"1.4\""
-                                 : std::string("fill=\"") + colour + "\"";
-    std::string cls = std::string("pt s") + std::to_string(series) + " " + shape + (negative ? " neg" : "") +
-                      (g.column == PlotData::zero_column ? " zx" : g.column == PlotData::infinity_column ? " ix" : "");
+    const std::string cls = std::string("pt s") + std::to_string(series) + " " + shape_ids[shape] + (negative ? " neg" : "") +
+                            (g.column == PlotData::zero_column ? " zx" : g.column == PlotData::infinity_column ? " ix" : "");
     const double low_y = place_y(g.low.ly), high_y = place_y(g.high.ly);
     const bool two = std::abs(low_y - high_y) >= 0.5;
     const Candidate* drawn[2] = {&g.low, two ? &g.high : nullptr};
     for (int k = 0; k < 2 && drawn[k]; ++k) {
       const Candidate& c = *drawn[k];
-      add("<use xlink:href=\"#" + std::string(shape) + "\" class=\"" + cls + (std::isinf(c.ly) ? " zu" : "") + "\" x=\"" +
-          num(place_x(c.lx, g.column, series)) + "\" y=\"" + num(place_y(c.ly)) + "\" " + paint +
-          (k == 0 ? " data-rows=\"" + std::to_string(g.rows) + "\"" : "") + "/>\n");
+      const double x = place_x(c.lx, g.column, series), y = place_y(c.ly);
+      const long px = std::lround(x), py = std::lround(y);
+      unsigned earlier = 0;
+      for (long dx = -2; dx <= 2; ++dx)
+        for (long dy = -2; dy <= 2; ++dy) {
+          const auto it = series_at.find({px + dx, py + dy});
+          if (it != series_at.end()) earlier |= it->second & ((1u << series) - 1);
+        }
+      series_at[{px, py}] |= 1u << series;
+      const int ring = std::popcount(earlier);
+      rings = std::max(rings, ring);
+      const std::string paint = ring > 0   ? std::string("fill=\"none\" stroke=\"") + colour + "\" stroke-width=\"1.4\""
+                                : negative ? std::string("fill=\"#ffffff\" stroke=\"") + colour + "\" stroke-width=\"1.4\""
+                                           : std::string("fill=\"") + colour + "\"";
+      marks += "<use xlink:href=\"#" + shape_id(shape, ring) + "\" class=\"" + cls + (std::isinf(c.ly) ? " zu" : "") +
+               (ring > 0 ? " over" : "") + "\" x=\"" + num(x) + "\" y=\"" + num(y) + "\" " + paint +
+               (k == 0 ? " data-rows=\"" + std::to_string(g.rows) + "\"" : "") + "/>\n";
       ++points;
     }
   }
+  if (rings > 0) {
+    add("<defs>\n");
+    for (int ring = 1; ring <= rings; ++ring)
+      for (int shape = 0; shape < shape_count; ++shape) add(shape_def(shape, ring));
+    add("</defs>\n");
+  }
+  add(marks);
   if (counts.drawn == 0)
     add("<text x=\"" + num((l.main_left + l.main_right) / 2) + "\" y=\"" + num((l.main_top + l.main_bottom) / 2) +
         "\" text-anchor=\"middle\" font-size=\"14\" fill=\"#888888\">no rows to draw</text>\n");
@@ -317,16 +361,19 @@ std::string render_svg(const PlotData& data, const ResultsSummary& summary, int 
   add("<text x=\"" + num(lx) + "\" y=\"" + num(ly - 14) + "\" font-weight=\"bold\">Ranges</text>\n");
   for (std::size_t s = 0; s < data.series().size(); ++s) {
     const SeriesInfo& info = data.series()[s];
-    if (info.rows == 0) continue;
     const std::string name = info.first_range == info.last_range
                                  ? "range " + std::to_string(info.first_range)
                                  : "ranges " + std::to_string(info.first_range) + "\xE2\x80\x93" + std::to_string(info.last_range);
+    if (info.rows == 0) {  // counted in the note, so listed here too
+      legend_line("", name + ": no rows");
+      continue;
+    }
     legend_line(at("st", std::string("fill=\"") + palette[s] + "\""), name + ": " + count_text(info.rows, "row", "rows"));
     add("<text x=\"" + num(lx + 16) + "\" y=\"" + num(ly + 1) + "\" font-size=\"9.5\" fill=\"#666666\">" +
         short_value(info.first_x) + (info.rows > 1 ? " \xE2\x80\xA6 " + short_value(info.last_x) : std::string()) + "</text>\n");
     ly += 14;
   }
-  if (counts.rows == 0) legend_line("", "(none)");
+  if (data.series().empty()) legend_line("", "(none)");
   ly += 10;
   add("<text x=\"" + num(lx) + "\" y=\"" + num(ly - 6) + "\" font-weight=\"bold\">x + ULP(x)/2</text>\n");
   ly += 8;
@@ -334,6 +381,9 @@ std::string render_svg(const PlotData& data, const ResultsSummary& summary, int 
   legend_line(at("up", grey), "rounds up (x2 &gt; x)");
   legend_line(at("st", grey), "ties back to x (x2 = x)");
   if (counts.no_comparison > 0) legend_line(at("nc", grey), "not written (run stopped)");
+  if (rings > 0)
+    legend_line(at("st", grey) + at("st-o1", "fill=\"none\" stroke=\"#555555\" stroke-width=\"1.4\""),
+                "a later range on the same x");
   if (counts.negative_x > 0) legend_line(at("st", "fill=\"#ffffff\" stroke=\"#555555\" stroke-width=\"1.4\""), "x &lt; 0, placed at |x|");
   if (!data.edges().empty())
     legend_line("<line x1=\"" + num(lx) + "\" y1=\"" + num(ly) + "\" x2=\"" + num(lx + 10) + "\" y2=\"" + num(ly) +

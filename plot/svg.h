@@ -3,11 +3,14 @@
 // one colour per series, a shape per comparison (x2 > x, x2 = x), hollow
 // shapes for negative x, binade edges as light vertical lines, bands for
 // x = 0, infinite x and ULP(x) = 0, a legend and a note on rows not drawn.
+// A point on the place of an earlier series' point is drawn as an outline
+// around it, so that every series stays visible.
 //
 // Every point is a <use> of one of the shapes in <defs>, with class
-// "pt s<series> <up|st|nc> [neg] [zx|ix] [zu]" and its position in x and y;
-// the first point of each thinned group carries data-rows, the number of rows
-// it stands for. Ticks are lines of class "xtick" or "ytick" with data-log2,
+// "pt s<series> <up|st|nc> [neg] [zx|ix] [zu] [over]" and its position in x
+// and y ("over": drawn as an outline, shape "<up|st|nc>-o<n>" with n the
+// number of earlier series beneath); the first point of each thinned group
+// carries data-rows, the number of rows it stands for. Ticks are lines of class "xtick" or "ytick" with data-log2,
 // and the main plot area is the rect of class "plot-area".
 #pragma once
 

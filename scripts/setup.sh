@@ -7,7 +7,8 @@
 set -euo pipefail
 
 packages=(
-  make cmake g++ gcc libgcc-12-dev   # compiler, libquadmath (test oracle) and libbacktrace (traceback)
+  make cmake ninja-build             # the presets build with Ninja
+  g++ gcc libgcc-12-dev              # compiler, libquadmath (test oracle) and libbacktrace (traceback)
   clang libclang-rt-14-dev           # warning check with clang, libFuzzer
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux                         # setpriv, for the tests that run as an unprivileged user

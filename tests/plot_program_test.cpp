@@ -61,6 +61,8 @@ struct Point {
   std::string cls;  // "pt s0 up neg ..."
   double x, y;
   long long rows;   // -1 when the point carries no count
+  std::string shape;   // the shape it uses: "#st", "#st-o1", ...
+  std::string colour;  // its series colour: the fill, or the stroke of a hollow point
   bool has(const std::string& token) const { return (" " + cls + " ").find(" " + token + " ") != std::string::npos; }
 };
 
@@ -99,7 +101,9 @@ Picture read_picture(const fs::path& svg) {
     auto a = attributes(line);
     const std::string cls = a["class"];
     if (line.rfind("<use ", 0) == 0 && cls.rfind("pt ", 0) == 0) {
-      p.points.push_back({cls, std::stod(a["x"]), std::stod(a["y"]), a.count("data-rows") ? std::stoll(a["data-rows"]) : -1});
+      const bool hollow = a["fill"] == "none" || a["fill"] == "#ffffff";
+      p.points.push_back({cls, std::stod(a["x"]), std::stod(a["y"]), a.count("data-rows") ? std::stoll(a["data-rows"]) : -1,
+                          a["xlink:href"], hollow ? a["stroke"] : a["fill"]});
     } else if (cls == "xtick") {
       p.x_ticks[std::stod(a["data-log2"])] = std::stod(a["x1"]);
     } else if (cls == "ytick") {
@@ -348,6 +352,57 @@ std::optional<Image> render(const fs::path& svg) {
 
 bool saturated(const unsigned char* px) {
   return std::max({px[0], px[1], px[2]}) - std::min({px[0], px[1], px[2]}) > 60;
+}
+
+// The rendered colour of "#rrggbb" lies within a few steps of every channel.
+bool shows(const unsigned char* px, const std::string& colour) {
+  for (int c = 0; c < 3; ++c)
+    if (std::abs(px[c] - std::stoi(colour.substr(1 + 2 * c, 2), nullptr, 16)) > 24) return false;
+  return true;
+}
+
+// Ranges 2 and 3 repeat x of the ranges before them (x = 2 is in all three);
+// range 4 ends before it starts and has no rows.
+const char* overlapping_answers = "4\nr\n1 2 0.5\ny\n1 2 0.5\ny\n2 4 1\ny\n3 1 1\nn\n";
+
+TEST(PlotRendered, EveryRangeStaysVisibleWhereALaterOneHasTheSameX) {
+  test::TempDir dir;
+  ASSERT_EQ(test::run_program(overlapping_answers, {.directory = dir.path()}).exit_status, 0);
+  ASSERT_EQ(plot(dir.path(), {"r-4.rez"}).exit_status, 0);
+  const fs::path svg = dir.path() / "r-4.svg";
+  EXPECT_TRUE(well_formed(svg));
+  const Picture p = read_picture(svg);
+  ASSERT_EQ(p.points.size(), 9u);
+  // Over an earlier range's mark a point is an outline, one size larger per range beneath it.
+  EXPECT_EQ(count_matching(p, {{"s1", "over"}, 0.0, -23.0}), 1);
+  EXPECT_EQ(count_matching(p, {{"s2", "over"}, 1.0, -22.0}), 1);
+  EXPECT_EQ(count_matching(p, {{"s2", "st"}, std::log2(3.0), -22.0}), 1);
+  for (const Point& pt : p.points) {
+    const int beneath = pt.has("s0") ? 0 : pt.has("s1") ? 1 : std::abs(pt.x - p.px(1.0)) < 0.6 ? 2 : 0;
+    EXPECT_EQ(pt.has("over"), beneath > 0) << pt.cls << " at " << pt.x;
+    EXPECT_EQ(pt.shape, beneath > 0 ? "#st-o" + std::to_string(beneath) : "#st") << pt.cls << " at " << pt.x;
+  }
+  EXPECT_NE(p.text.find("a later range on the same x"), std::string::npos);
+  // Rendered, each point's colour is seen around its place.
+  const auto image = render(svg);
+  ASSERT_TRUE(image);
+  for (const Point& pt : p.points) {
+    int seen = 0;
+    for (long y = std::lround(pt.y) - 9; y <= std::lround(pt.y) + 9; ++y)
+      for (long x = std::lround(pt.x) - 9; x <= std::lround(pt.x) + 9; ++x)
+        seen += shows(image->at(static_cast<unsigned>(x), static_cast<unsigned>(y)), pt.colour);
+    EXPECT_GE(seen, 8) << pt.cls << " at " << pt.x << "," << pt.y;
+  }
+}
+
+TEST(PlotProgram, ARangeWithoutRowsIsListedInTheLegend) {
+  test::TempDir dir;
+  ASSERT_EQ(test::run_program(overlapping_answers, {.directory = dir.path()}).exit_status, 0);
+  ASSERT_EQ(plot(dir.path(), {"r-4.rez"}).exit_status, 0);
+  const std::string text = dir.read("r-4.svg");
+  EXPECT_NE(text.find("9 rows in 4 ranges, 9 drawn."), std::string::npos);
+  EXPECT_NE(text.find(">range 4: no rows<"), std::string::npos);
+  EXPECT_NE(text.find(">range 3: 3 rows<"), std::string::npos);
 }
 
 TEST(PlotRendered, OnePicturePerKindIsDrawnWithItsPointsInsideThePlot) {

@@ -188,6 +188,19 @@ TEST_F(RecordFile, TheWalk) {
       {"a repeat count below 1 with nothing left to write skips the group",
        [&] { n = 0; WriteStatement(1, format("('<', <n>('-'), '>')"), {[&] { return n; }}); },
        "<>\r\n"},
+      {"a group that writes nothing takes one trip, whatever its count",
+       [&] {
+         WriteStatement(1, format("('<', 2147483647(2147483647(2147483647(1p), ())), '>', e14.7)")) << 2.5;
+       },
+       "<> 2.5000000E+00\r\n"},
+      {"a group around a variable count evaluates it on every trip",
+       [&] {
+         std::int32_t evaluations = 0;
+         WriteStatement(1, format("('<', <n>(<m>()), '>')"),
+                        {[&] { return ++evaluations, 3; }, [&] { return ++evaluations, 32768; }});
+         WriteStatement(1, format("(i2)")) << evaluations;
+       },
+       "<>\r\n 4\r\n"},
       {"a long list-directed value goes to a line of its own",
        [&] { io::write_list(1, {std::string(50, 'a'), std::string(40, 'b')}); },
        " " + std::string(50, 'a') + "\r\n " + std::string(40, 'b') + "\r\n"},
