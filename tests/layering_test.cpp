@@ -70,7 +70,9 @@ void for_each_include(const fs::path& path, const Check& check) {
 
 TEST(Layering, EachFolderIncludesOnlyTheFoldersBelowIt) {
   int files = 0;
-  for (const auto& [folder, below] : allowed) {
+  for (const auto& layer : allowed) {
+    const std::string& folder = layer.first;
+    const std::set<std::string>& below = layer.second;
     for (const auto& entry : fs::recursive_directory_iterator(test::project_path(folder))) {
       if (!is_source(entry.path())) continue;
       ++files;
