@@ -104,7 +104,7 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs
 web:
 	@scripts/setup.sh web
 	@cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
-	@$(WEB_ENV) $(call configure,web,build-web)
+	@export $(WEB_ENV); $(call configure,web,build-web)
 	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
 
 # Its tests: the unit and platform tests under Node.js, the page in chromium.

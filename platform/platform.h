@@ -41,10 +41,10 @@ struct WriteResult {
 
 // Hands all of `bytes` to the system, going on after a short or interrupted
 // write; stops at the first failure (a write that takes nothing and reports
-// nothing counts as a full medium; a write past the file-size limit fails
-// like any other). A write to a console that has gone away (not the error
-// stream's) first yields to the close event (event 2), so that the event's
-// end of the run comes before the write's failure.
+// nothing counts as a full medium; a write past the file-size limit, or to a
+// pipe whose reader has gone, fails like any other). A write to a console
+// that has gone away (not the error stream's) is the close event first (see
+// the console events).
 WriteResult write_all(Handle handle, std::string_view bytes);
 
 // ---- Files ---------------------------------------------------------------
@@ -107,8 +107,7 @@ struct ReadResult {
   bool end_of_stream = false;   // the error says the other end has gone
 };
 // Reads at most `room` bytes; an interrupted read is tried again. A read
-// from a console that has gone away first yields to the close event, as a
-// write does.
+// from a console that has gone away is the close event first, as a write is.
 ReadResult read(Handle handle, char* buffer, std::size_t room);
 // Moves a disk file's position `bytes` back; false when it cannot.
 bool seek_back(Handle handle, std::size_t bytes);
@@ -122,7 +121,7 @@ bool key_pending();
 // Returns once a key press is pending, at once when there is no console. The
 // process sleeps meanwhile; the console's settings are back on return, and
 // whenever job control stops the process meanwhile. A console that goes away
-// during the wait is the close event (event 2).
+// during the wait is the close event.
 void wait_for_key();
 // Gives the console back the settings the wait found, if the wait changed
 // them. Called at every end of the run, from any thread; no later wait
@@ -159,16 +158,43 @@ void show_status_line(std::span<const std::string_view> choices);
 void end_status_line(bool for_good = false);
 
 // ---- Console events ------------------------------------------------------
-// Event 0: the interrupt key (Ctrl-C); 1: the break key; 2: the console goes
-// away; 5: the user logs off; 6: the system shuts down or asks the process to
-// end (SIGTERM). The handler runs on a thread of its own and returns false to
-// pass an event on: the system's default then ends the process for 5 and 6.
-using ConsoleEventHandler = bool (*)(int event);
+// The events by their numbers, which the diagnostics and the exit statuses
+// use.
+enum class ConsoleEvent : int {
+  interrupt = 0,  // the interrupt key (Ctrl-C)
+  break_key = 1,  // the break key (Ctrl-Break; Ctrl-\ at a POSIX terminal)
+  close = 2,      // the console goes away: its window closed, its terminal hung up
+  shut_down = 6,  // a request to end the process that it may answer first
+};
+// The handler runs on a thread of its own, never on one of the program's, and
+// returns true when it has taken the event (for the interrupt and break keys
+// and the close, it ends the run). Returning false passes the event on; for
+// `shut_down` the system's default action then ends the process, silently
+// and with the system's own status.
+//
+// An event that a system does not have never comes (no console: no keys and
+// no close). No other event reaches the handler: where a system tells a
+// process of the user's log-off or of its own shut-down as it ends the whole
+// session, console and all (Windows: events 5 and 6), the system's default
+// takes it, and nothing is left to give back.
+//
+// A console that goes away is one event, on every system: the handler gets
+// `close` whether the system tells of it or a read, a write or the key wait
+// meets the gone console first, and such a read, write or wait lets the
+// handler end the run before it would fail. If the run goes on after all (the
+// handler left the end to a thread that was ending it already), the read,
+// write or wait fails as it would have.
+using ConsoleEventHandler = bool (*)(ConsoleEvent event);
 
-// Installs `handler`. Call before any other thread exists.
+// Installs `handler`. Call before any other thread exists. A handler that
+// cannot be installed leaves every event to the system's default. From then
+// on a write to a pipe whose reader has gone, or past the file-size limit,
+// fails (write_all) instead of ending the process.
 void start_console_events(ConsoleEventHandler handler);
-// Whether the program has put a handler of its own on the event's signal.
-bool event_has_own_handler(int event);
+// Whether the program has put a handler of its own (the C library's signal)
+// on the interrupt key's or the break key's signal. False for the other
+// events, and for the default action and "ignore".
+bool event_has_own_handler(ConsoleEvent event);
 
 // ---- Processor faults ----------------------------------------------------
 

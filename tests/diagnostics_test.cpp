@@ -195,7 +195,7 @@ TEST(Diagnostics, TwoEndsRacingGiveOneReportAndItsExitStatus) {
       {"the event comes between the platform line and the report",
        [] {
          rt::issue_platform_error(EIO);
-         std::thread([] { rt::console_event_handler(0); }).detach();
+         std::thread([] { rt::console_event_handler(platform::ConsoleEvent::interrupt); }).detach();
          std::this_thread::sleep_for(std::chrono::milliseconds(100));
          rt::issue_severe(39, {-4, "CONIN$"});
        },

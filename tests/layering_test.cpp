@@ -54,32 +54,54 @@ bool is_system_header(const std::string& name) {
   return system_headers.contains(inner) || inner.starts_with("sys/");
 }
 
+bool is_source(const fs::path& path) { return path.extension() == ".h" || path.extension() == ".cpp"; }
+
+// Calls `check` with each line of `path` that includes a file: what it
+// names, and where.
+template <typename Check>
+void for_each_include(const fs::path& path, const Check& check) {
+  std::ifstream in(path);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    const std::string name = included(line);
+    if (!name.empty()) check(name, path.string() + ":" + std::to_string(number) + ": " + line);
+  }
+}
+
 TEST(Layering, EachFolderIncludesOnlyTheFoldersBelowIt) {
   int files = 0;
-  for (const auto& [folder, below] : allowed) {
+  for (const auto& layer : allowed) {
+    const std::string& folder = layer.first;
+    const std::set<std::string>& below = layer.second;
     for (const auto& entry : fs::recursive_directory_iterator(test::project_path(folder))) {
-      const std::string extension = entry.path().extension().string();
-      if (extension != ".h" && extension != ".cpp") continue;
+      if (!is_source(entry.path())) continue;
       ++files;
-      std::ifstream in(entry.path());
-      std::string line;
-      int number = 0;
-      while (std::getline(in, line)) {
-        ++number;
-        const std::string name = included(line);
+      for_each_include(entry.path(), [&](const std::string& name, const std::string& where) {
         if (name.starts_with("\"") && name.find('/') != std::string::npos) {
           const std::string target = name.substr(1, name.find('/') - 1);
-          EXPECT_TRUE(target == folder || below.contains(target))
-              << entry.path().string() << ":" << number << " includes " << target << "/: " << line;
+          EXPECT_TRUE(target == folder || below.contains(target)) << where;
         }
         if (folder != "platform") {
-          EXPECT_FALSE(is_system_header(name))
-              << entry.path().string() << ":" << number << " includes a system header: " << line;
+          EXPECT_FALSE(is_system_header(name)) << "a system header at " << where;
         }
-      }
+      });
     }
   }
   EXPECT_GT(files, 40);  // the tree was found
+}
+
+// The platform contract test runs on every system as it is: only the setup
+// of each system's own, in a folder of its own, includes the system's headers.
+TEST(Layering, ThePlatformContractTestIncludesNoSystemHeader) {
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(test::project_path("tests/platform"))) {
+    if (!is_source(entry.path())) continue;
+    ++files;
+    for_each_include(entry.path(), [](const std::string& name, const std::string& where) {
+      EXPECT_FALSE(is_system_header(name)) << "a system header at " << where;
+    });
+  }
+  EXPECT_GT(files, 0);  // the folder was found
 }
 
 }  // namespace

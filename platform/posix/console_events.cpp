@@ -2,12 +2,12 @@
 // with sigwait: they are blocked in every thread, so that no statement of the
 // program is ever interrupted by one.
 //
-//   SIGINT   Ctrl-C                      event 0
-//   SIGQUIT  Ctrl-\, the break key       event 1
-//   SIGHUP   the terminal hangs up       event 2
-//   SIGTERM  a request to end            event 6 (as a shut-down): the handler
-//            closes the units and passes it on; the process then ends as
-//            SIGTERM's default action ends it, silently (status 143 in a shell)
+//   SIGINT   Ctrl-C                      interrupt
+//   SIGQUIT  Ctrl-\, the break key       break_key
+//   SIGHUP   the terminal hangs up       close
+//   SIGTERM  a request to end            shut_down: the handler closes the
+//            units and passes it on; the process then ends as SIGTERM's
+//            default action ends it, silently (status 143 in a shell)
 //   SIGTSTP  Ctrl-Z: the status line is taken back, the terminal gets the
 //            key wait's found settings back, and the process stops as
 //            SIGTSTP's default action stops it
@@ -19,6 +19,14 @@
 // pipe whose reader has gone, then fails (EFBIG, EPIPE) like any refused
 // write (the results file is mended and the run ends with its report)
 // instead of killing the process. Other signals keep their default action.
+//
+// A terminal that hangs up is the close event once: a read, a write or the
+// key wait that meets the hung-up terminal (EIO, or the end of input with the
+// terminal refusing to describe itself) often learns of it before SIGHUP
+// arrives, if it arrives at all (a terminal that is not the controlling one
+// sends none). That thread yields to the close event: it sends SIGHUP to the
+// process itself and waits while the handler reports and ends the run, and
+// fails as it would have only if the run is still alive after that.
 #include <pthread.h>
 #include <signal.h>
 #include <time.h>
@@ -44,8 +52,6 @@ std::atomic<bool> handler_yielded{false};
 std::atomic<bool> handler_busy{false};
 
 bool on_signal_thread() { return signal_thread_started.load() && pthread_equal(pthread_self(), signal_thread); }
-
-constexpr int shut_down_event = 6;
 
 bool inherited_ignored(int signal_number) {
   struct sigaction current {};
@@ -89,7 +95,7 @@ void stop_for_job_control() {
 }
 
 // Hands `event` to the handler; returns what it returns.
-bool hand_over(int event) {
+bool hand_over(ConsoleEvent event) {
   handler_busy.store(true);
   const bool taken = event_handler(event);
   handler_busy.store(false);
@@ -109,16 +115,16 @@ void* take_signals(void*) {
     if (sigwait(&taken_signals, &signal_number) != 0) continue;
     switch (signal_number) {
       case SIGINT:
-        hand_over(0);
+        hand_over(ConsoleEvent::interrupt);
         break;
       case SIGQUIT:
-        hand_over(1);
+        hand_over(ConsoleEvent::break_key);
         break;
       case SIGHUP:
-        hand_over(2);
+        hand_over(ConsoleEvent::close);
         break;
       case SIGTERM:
-        if (!hand_over(shut_down_event)) {
+        if (!hand_over(ConsoleEvent::shut_down)) {
           restore_terminal();
           take_default_action(SIGTERM);
           exit_process(128 + SIGTERM);  // not reached: the default action ends the process
@@ -162,8 +168,9 @@ void start_console_events(ConsoleEventHandler handler) {
 }
 
 // The default action and "ignore" both leave the event to the runtime.
-bool event_has_own_handler(int event) {
-  const int signal_number = event == 0 ? SIGINT : event == 1 ? SIGQUIT : SIGHUP;
+bool event_has_own_handler(ConsoleEvent event) {
+  if (event != ConsoleEvent::interrupt && event != ConsoleEvent::break_key) return false;
+  const int signal_number = event == ConsoleEvent::interrupt ? SIGINT : SIGQUIT;
   struct sigaction current {};
   if (sigaction(signal_number, nullptr, &current) != 0) return false;
   if (current.sa_flags & SA_SIGINFO) return true;
@@ -172,10 +179,9 @@ bool event_has_own_handler(int event) {
 
 namespace posix {
 
-// The hang-up reaches the signal thread as SIGHUP too (from the system or
-// from the shell), but a read or a write on the terminal usually learns of it
-// first. Sending it again is harmless: a pending SIGHUP is taken once, and
-// once the handler has begun, the end of the run is its own.
+// Sending SIGHUP again when the system or the shell has sent it too is
+// harmless: a pending SIGHUP is taken once, and once the handler has begun,
+// the end of the run is its own.
 void yield_to_close_event() {
   // The signal thread itself (writing its own report or erasing a status
   // line) goes on: it is the one that ends the run.

@@ -1,5 +1,5 @@
-// Standard streams, files and the end of the process on a POSIX system:
-// descriptors with read(2) and write(2), nothing buffered.
+// Standard streams and files on a POSIX system: descriptors with read(2) and
+// write(2), nothing buffered.
 #include <errno.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -114,13 +114,6 @@ ReadResult read(Handle handle, char* buffer, std::size_t room) {
 
 bool seek_back(Handle handle, std::size_t bytes) {
   return lseek(fd_of(handle), -static_cast<off_t>(bytes), SEEK_CUR) != -1;
-}
-
-void exit_process(int status) { _exit(status); }
-
-void sleep_forever() {
-  posix::note_sleeping_forever();
-  for (;;) pause();
 }
 
 }  // namespace platform

@@ -24,14 +24,16 @@ double last_yield_ms = 0;
 void start_console_events(ConsoleEventHandler handler) { event_handler = handler; }
 
 // The page has no signals, so nothing of the program can have taken one.
-bool event_has_own_handler(int) { return false; }
+bool event_has_own_handler(ConsoleEvent) { return false; }
 
 namespace web {
 
 void deliver_console_events() {
   if (delivering || event_handler == nullptr) return;
   delivering = true;
-  for (int event = host_take_event(); event >= 0; event = host_take_event()) event_handler(event);
+  for (int event = host_take_event(); event >= 0; event = host_take_event()) {
+    event_handler(static_cast<ConsoleEvent>(event));
+  }
   delivering = false;
 }
 

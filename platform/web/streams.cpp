@@ -100,12 +100,4 @@ ReadResult read(Handle handle, char* buffer, std::size_t room) {
 
 bool seek_back(Handle handle, std::size_t bytes) { return web::move_back(handle, bytes); }
 
-void exit_process(int status) {
-  web::hand_over_open_files();
-  web::host_exit(status);
-}
-
-// One thread: no other can be ending the run; the run ends here.
-void sleep_forever() { exit_process(0); }
-
 }  // namespace platform

@@ -6,6 +6,11 @@
 
 namespace platform::windows {
 
+// The routine that the system calls with a console event, on a thread of its
+// own: hands the interrupt, the break key and the close to the handler, and
+// passes every other event on (FALSE).
+BOOL WINAPI take_event(DWORD type);
+
 // Whether `handle` is the standard input or output and was a console when
 // the console events started.
 bool started_as_console(HANDLE handle);

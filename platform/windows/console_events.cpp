@@ -1,7 +1,8 @@
-// Console events on Windows: SetConsoleCtrlHandler. Ctrl-C is event 0,
-// Ctrl-Break event 1, the console going away (its window closed) event 2;
-// the system calls the routine on a thread of its own. Log-off and shut-down
-// are passed on.
+// Console events on Windows: SetConsoleCtrlHandler. Ctrl-C is the
+// interrupt, Ctrl-Break the break key, the console going away (its window
+// closed) the close; the system calls the routine on a thread of its own.
+// Log-off and shut-down (events 5 and 6) are passed on to the system's
+// default without reaching the handler: the session ends, console and all.
 //
 // A console can also go away without the system's close event reaching the
 // process (the terminal behind an emulated console hangs up), or a read or
@@ -31,29 +32,8 @@ thread_local bool handling_event = false;
 // ending it already) and sleeps: it will not end the process.
 std::atomic<bool> handler_yielded{false};
 
-BOOL WINAPI take_event(DWORD type) {
-  int event = -1;
-  switch (type) {
-    case CTRL_C_EVENT:
-      event = 0;
-      break;
-    case CTRL_BREAK_EVENT:
-      event = 1;
-      break;
-    case CTRL_CLOSE_EVENT:
-      event = 2;
-      break;
-    default:
-      return FALSE;
-  }
-  handling_event = true;
-  const bool taken = event_handler != nullptr && event_handler(event);
-  handling_event = false;
-  return taken ? TRUE : FALSE;
-}
-
 DWORD WINAPI raise_close_event(void*) {
-  take_event(CTRL_CLOSE_EVENT);
+  windows::take_event(CTRL_CLOSE_EVENT);
   return 0;
 }
 
@@ -85,16 +65,16 @@ void start_console_events(ConsoleEventHandler handler) {
   for (int i = 0; i < 2; ++i) {
     if (is_terminal(reinterpret_cast<Handle>(streams[i]))) console_streams[i] = streams[i];
   }
-  SetConsoleCtrlHandler(take_event, TRUE);
+  SetConsoleCtrlHandler(windows::take_event, TRUE);
 }
 
-// The C runtime's disposition of SIGINT (event 0) or SIGBREAK (event 1). The
-// runtime has no query of its own: the disposition is read by setting the
-// default and putting the one found back at once. The default action and
-// "ignore" both leave the event to the runtime.
-bool event_has_own_handler(int event) {
-  if (event != 0 && event != 1) return false;
-  const int signal_number = event == 0 ? SIGINT : SIGBREAK;
+// The C runtime's disposition of SIGINT (the interrupt) or SIGBREAK (the break
+// key). The runtime has no query of its own: the disposition is read by
+// setting the default and putting the one found back at once. The default
+// action and "ignore" both leave the event to the runtime.
+bool event_has_own_handler(ConsoleEvent event) {
+  if (event != ConsoleEvent::interrupt && event != ConsoleEvent::break_key) return false;
+  const int signal_number = event == ConsoleEvent::interrupt ? SIGINT : SIGBREAK;
   const auto current = std::signal(signal_number, SIG_DFL);
   if (current == SIG_ERR) return false;
   std::signal(signal_number, current);
@@ -102,6 +82,27 @@ bool event_has_own_handler(int event) {
 }
 
 namespace windows {
+
+BOOL WINAPI take_event(DWORD type) {
+  ConsoleEvent event{};
+  switch (type) {
+    case CTRL_C_EVENT:
+      event = ConsoleEvent::interrupt;
+      break;
+    case CTRL_BREAK_EVENT:
+      event = ConsoleEvent::break_key;
+      break;
+    case CTRL_CLOSE_EVENT:
+      event = ConsoleEvent::close;
+      break;
+    default:
+      return FALSE;
+  }
+  handling_event = true;
+  const bool taken = event_handler != nullptr && event_handler(event);
+  handling_event = false;
+  return taken ? TRUE : FALSE;
+}
 
 bool started_as_console(HANDLE handle) {
   return handle != nullptr && (handle == console_streams[0] || handle == console_streams[1]);

@@ -1,6 +1,6 @@
-// Standard streams, files and the end of the process on Windows: the
-// standard handles with ReadFile and WriteFile, nothing buffered, bytes
-// unchanged (no text-mode translation anywhere on this path).
+// Standard streams and files on Windows: the standard handles with ReadFile
+// and WriteFile, nothing buffered, bytes unchanged (no text-mode translation
+// anywhere on this path).
 #include <windows.h>
 
 #include "platform/platform.h"
@@ -111,16 +111,6 @@ bool seek_back(Handle handle, std::size_t bytes) {
   LARGE_INTEGER move;
   move.QuadPart = -static_cast<LONGLONG>(bytes);
   return SetFilePointerEx(win_handle(handle), move, nullptr, FILE_CURRENT) != 0;
-}
-
-void exit_process(int status) {
-  TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
-  ExitProcess(static_cast<UINT>(status));
-}
-
-void sleep_forever() {
-  windows::note_sleeping_forever();
-  for (;;) Sleep(INFINITE);
 }
 
 }  // namespace platform

@@ -97,11 +97,11 @@ TEST(Names, ResolvedInTheOneDirectory) {
 int events_seen = -1;
 
 TEST(ConsoleEvents, DeliveredAtTheNextWrite) {
-  platform::start_console_events([](int event) {
-    events_seen = event;
+  platform::start_console_events([](platform::ConsoleEvent event) {
+    events_seen = static_cast<int>(event);
     return true;
   });
-  EXPECT_FALSE(platform::event_has_own_handler(0));
+  EXPECT_FALSE(platform::event_has_own_handler(platform::ConsoleEvent::interrupt));
   EM_ASM({ Module.ulpHost.raise(0); });
   EXPECT_EQ(events_seen, -1);
   platform::write_all(platform::standard_output(), "");

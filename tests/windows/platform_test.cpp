@@ -1,12 +1,11 @@
-// The Windows platform layer under wine: the results file's sharing and its
-// fallbacks, the open's failures, reading and writing the streams, the key
-// test without a console; and, in a child process of this program, the
-// console-event handler for the events wine cannot deliver (Ctrl-Break, the
+// What only the Windows platform layer does, under wine (the contract that
+// every system keeps is tests/platform/): the results file's share mode,
+// names that only Windows refuses; and, in a child process of this program,
+// the reports of the console events that wine cannot deliver (Ctrl-Break, the
 // console closed), the hand-over of a console that has gone to the close
-// event, and the report of processor faults; the load offset of a
-// module that the loader moved; and, for the end-to-end tests, which run it at
-// a console, the key test's table of key presses and the status line of a
-// long table.
+// event, and the report of processor faults; the load offset of a module that
+// the loader moved; and, for the end-to-end tests, which run it at a console,
+// the key test's table of key presses and the status line of a long table.
 #include <windows.h>
 #include <xmmintrin.h>
 
@@ -54,134 +53,39 @@ std::string read_whole(const std::string& path) {
   return text;
 }
 
-// ---- The results file ------------------------------------------------------
+// ---- The results file: what only Windows adds ------------------------------
 
-TEST(ResultsFile, SharedForReadingOnlyWhileOpen) {
+// The share mode: others may read the open file, but neither write nor
+// delete it.
+TEST(ResultsFile, OthersMayReadButNeitherWriteNorDeleteItWhileOpen) {
   const std::string name = temp_directory() + "\\t-4.rez";
-  const platform::OpenResult first = platform::open_results_file(name);
-  ASSERT_EQ(first.failure, platform::OpenFailure::none);
-  EXPECT_FALSE(first.read_only);
-  EXPECT_TRUE(platform::is_disk_file(first.handle));
-  EXPECT_EQ(platform::write_all(first.handle, "first\r\n").error, 0);
-
-  // Others may read it, but neither write nor delete it.
+  const platform::OpenResult file = platform::open_results_file(name);
+  ASSERT_EQ(file.failure, platform::OpenFailure::none);
+  EXPECT_EQ(platform::write_all(file.handle, "first\r\n").error, 0);
   const HANDLE writer = CreateFileA(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   EXPECT_EQ(writer, INVALID_HANDLE_VALUE);
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
   EXPECT_FALSE(DeleteFileA(name.c_str()));
   EXPECT_EQ(read_whole(name), "first\r\n");
-
-  // A second writer falls back to reading, letting the first one write.
-  const platform::OpenResult second = platform::open_results_file(name);
-  ASSERT_EQ(second.failure, platform::OpenFailure::none);
-  EXPECT_TRUE(second.read_only);
-  EXPECT_NE(platform::write_all(second.handle, "second\r\n").error, 0);
-  EXPECT_EQ(platform::write_all(first.handle, "more\r\n").error, 0);
-  EXPECT_EQ(platform::close(second.handle), 0);
-
-  // The cut after the first record, and the mend of a half-written one.
-  EXPECT_EQ(platform::cut_back(first.handle, 6), 0);
-  EXPECT_EQ(platform::cut_here(first.handle), 0);
-  EXPECT_EQ(platform::close(first.handle), 0);
-  EXPECT_EQ(read_whole(name), "first\r\n");
-
-  // Closed: a writer opens it again for writing, and keeps the content.
-  const platform::OpenResult again = platform::open_results_file(name);
-  ASSERT_EQ(again.failure, platform::OpenFailure::none);
-  EXPECT_FALSE(again.read_only);
-  platform::close(again.handle);
-  EXPECT_EQ(read_whole(name), "first\r\n");
+  EXPECT_EQ(platform::close(file.handle), 0);
 }
 
-TEST(ResultsFile, FailuresByTheirCondition) {
+TEST(ResultsFile, CharactersThatNoWindowsNameHasAreABadName) {
   const std::string directory = temp_directory();
-  CreateDirectoryA((directory + "\\d-4.rez").c_str(), nullptr);
-  const struct {
-    std::string name;
-    platform::OpenFailure failure;
-  } cases[] = {
-      {directory + "\\missing\\t-4.rez", platform::OpenFailure::not_found},
-      {directory + "\\t<-4.rez", platform::OpenFailure::bad_name},
-      {directory + "\\a|b-4.rez", platform::OpenFailure::bad_name},
-      {directory + "\\d-4.rez", platform::OpenFailure::access_denied},
-      {std::string("t\0-4.rez", 8), platform::OpenFailure::bad_name},
-  };
-  for (const auto& c : cases) {
-    const platform::OpenResult result = platform::open_results_file(c.name);
-    EXPECT_EQ(result.failure, c.failure) << c.name << " error " << result.error;
-    EXPECT_EQ(result.handle, platform::no_handle) << c.name;
-    EXPECT_FALSE(result.read_only) << c.name;
+  for (const std::string& name : {directory + "\\t<-4.rez", directory + "\\a|b-4.rez"}) {
+    const platform::OpenResult result = platform::open_results_file(name);
+    EXPECT_EQ(result.failure, platform::OpenFailure::bad_name) << name << " error " << result.error;
+    EXPECT_EQ(result.handle, platform::no_handle) << name;
   }
 }
 
-TEST(ResultsFile, AbsoluteNameFromTheCurrentDirectory) {
+TEST(ResultsFile, AbsoluteNameResolvesTheParentDirectory) {
   char current[MAX_PATH + 1];
   GetCurrentDirectoryA(sizeof current, current);
   std::string expected = current;
   if (expected.back() != '\\') expected += '\\';
-  EXPECT_EQ(platform::absolute_name("t-4.rez"), expected + "t-4.rez");
   EXPECT_EQ(platform::absolute_name(".\\sub\\..\\t-4.rez"), expected + "t-4.rez");
-}
-
-// ---- The streams -----------------------------------------------------------
-
-TEST(Streams, ThePlatformTextEndsWithItsOwnLineEnd) {
-  for (const platform::ErrorCode code : {2, 5, 109, 0x7654321}) {  // not found, access denied, broken pipe, none
-    const std::string text = platform::describe_error(code);
-    ASSERT_GE(text.size(), 3u) << code;
-    EXPECT_EQ(text.substr(text.size() - 2), "\r\n") << code;
-  }
-}
-
-TEST(Streams, APipeIsReadAByteAtATimeAndAFileGivesBackWhatLiesBeyond) {
-  HANDLE read_end = nullptr, write_end = nullptr;
-  ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
-  const platform::Handle input = reinterpret_cast<platform::Handle>(read_end);
-  EXPECT_EQ(platform::input_kind(input), platform::InputKind::other);
-  EXPECT_FALSE(platform::is_terminal(input));
-  // Bytes unchanged: no carriage return added, Ctrl-Z is data.
-  EXPECT_EQ(platform::write_all(reinterpret_cast<platform::Handle>(write_end), "a\n\x1a\r\n").written, 5u);
-  CloseHandle(write_end);
-  std::string got;
-  char byte = 0;
-  for (;;) {
-    const platform::ReadResult result = platform::read(input, &byte, 1);
-    if (result.count == 0) {
-      // The writer has gone: the end of the stream, as a failure or not.
-      EXPECT_TRUE(result.error == 0 || result.end_of_stream) << result.error;
-      break;
-    }
-    got += byte;
-  }
-  EXPECT_EQ(got, "a\n\x1a\r\n");
-  CloseHandle(read_end);
-
-  const std::string name = temp_directory() + "\\input.txt";
-  const platform::OpenResult file = platform::open_results_file(name);
-  ASSERT_EQ(file.failure, platform::OpenFailure::none);
-  platform::write_all(file.handle, "one\r\ntwo\r\n");
-  LARGE_INTEGER start{};
-  SetFilePointerEx(reinterpret_cast<HANDLE>(file.handle), start, nullptr, FILE_BEGIN);
-  EXPECT_EQ(platform::input_kind(file.handle), platform::InputKind::disk_file);
-  char block[16];
-  EXPECT_EQ(platform::read(file.handle, block, sizeof block).count, 10u);
-  EXPECT_TRUE(platform::seek_back(file.handle, 5));
-  EXPECT_EQ(platform::read(file.handle, block, sizeof block).count, 5u);
-  EXPECT_EQ(std::string(block, 5), "two\r\n");
-  platform::close(file.handle);
-}
-
-// Run by ctest, this program has no console: the key test finds no key and
-// the wait ends at once.
-TEST(KeyWait, WithoutAConsoleTheWaitEndsAtOnce) {
-  if (GetConsoleWindow() != nullptr || CreateFileA("CONIN$", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                  nullptr, OPEN_EXISTING, 0, nullptr) != INVALID_HANDLE_VALUE)
-    GTEST_SKIP() << "this run has a console";
-  EXPECT_FALSE(platform::key_pending());
-  const DWORD start = GetTickCount();
-  platform::wait_for_key();
-  EXPECT_LT(GetTickCount() - start, 2000u);
 }
 
 // ---- The image: where the loader put it ------------------------------------
@@ -271,12 +175,13 @@ const std::string traceback_header =
 // is called as the system would call it, on a thread of its own.
 TEST(ConsoleEvents, BreakAndCloseReportTheirWordAndEndWithTheirNumber) {
   const struct {
-    int event;
+    DWORD type;
+    DWORD status;
     const char* word;
-  } cases[] = {{0, "control-C"}, {1, "control-BREAK"}, {2, "window-CLOSE"}};
+  } cases[] = {{CTRL_C_EVENT, 0, "control-C"}, {CTRL_BREAK_EVENT, 1, "control-BREAK"}, {CTRL_CLOSE_EVENT, 2, "window-CLOSE"}};
   for (const auto& c : cases) {
-    const ChildRun run = run_child("--console-event " + std::to_string(c.event));
-    EXPECT_EQ(run.status, static_cast<DWORD>(c.event)) << run.err;
+    const ChildRun run = run_child("--console-event " + std::to_string(c.type));
+    EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.err.find("velmar: error (200): program aborting due to " + std::string(c.word) + " event\r\r\n" +
                            traceback_header),
               0u)
@@ -299,9 +204,9 @@ TEST(ConsoleEvents, AGoneConsoleIsHandedToTheCloseEventOnce) {
   EXPECT_EQ(ending.err, "");
 }
 
-TEST(ConsoleEvents, LogOffAndShutDownArePassedOn) {
-  EXPECT_FALSE(rt::console_event_handler(5));
-  EXPECT_FALSE(rt::console_event_handler(6));
+// The handler's part of a shut-down: the units closed, the event passed on.
+TEST(ConsoleEvents, AShutDownIsPassedOn) {
+  EXPECT_FALSE(rt::console_event_handler(platform::ConsoleEvent::shut_down));
 }
 
 TEST(Faults, EachIsReportedWithItsNumberAndATraceback) {
@@ -346,12 +251,12 @@ void fault_stack() { recurse(0); }
 void fault_divide() { divisor = 7 / divisor; }
 void fault_illegal() { __builtin_trap(); }
 
-[[noreturn]] void raise_console_event(int event) {
-  // On a thread of its own, as the system calls it.
-  static int chosen;
-  chosen = event;
+[[noreturn]] void raise_console_event(DWORD type) {
+  // To the routine the system calls, on a thread of its own, as the system calls it.
+  static DWORD chosen;
+  chosen = type;
   const HANDLE thread = CreateThread(nullptr, 0, [](void*) -> DWORD {
-    rt::console_event_handler(chosen);
+    platform::windows::take_event(chosen);
     return 0;
   }, nullptr, 0, nullptr);
   WaitForSingleObject(thread, INFINITE);
@@ -588,7 +493,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--status-line") == 0) return status_line_child();
   if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
     rt::start_run();
-    raise_console_event(std::atoi(argv[2]));
+    raise_console_event(static_cast<DWORD>(std::atoi(argv[2])));
   }
   if (argc == 3 && std::strcmp(argv[1], "--fault") == 0) {
     rt::start_run();

@@ -46,6 +46,10 @@ ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/de
 # test below.
 ulp_windows_test(runtime_traceback_test ${CMAKE_CURRENT_SOURCE_DIR}/runtime_traceback_test.cpp
                  "-Faults.EachFaultIsASevereDiagnosticNamingIt")
+# The platform layer's contract, the same test on every system, with the
+# setup of this system's own.
+ulp_windows_test(platform_contract_test ${CMAKE_CURRENT_SOURCE_DIR}/platform/platform_contract_test.cpp)
+target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/system_setup.cpp)
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).
 ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)

@@ -1,0 +1,17 @@
+// The end of the process in the page: the host is told the status, the
+// results files are handed to it first.
+#include "platform/platform.h"
+#include "platform/web/host.h"
+#include "platform/web/memory_files.h"
+
+namespace platform {
+
+void exit_process(int status) {
+  web::hand_over_open_files();
+  web::host_exit(status);
+}
+
+// One thread: no other can be ending the run; the run ends here.
+void sleep_forever() { exit_process(0); }
+
+}  // namespace platform
