@@ -36,7 +36,8 @@ function(ulp_web_test name source)
 endfunction()
 
 foreach(test_name ${ULP_PORTABLE_TESTS})
-  ulp_web_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
+  file(GLOB test_source ${CMAKE_CURRENT_SOURCE_DIR}/*/${test_name}.cpp)
+  ulp_web_test(${test_name} ${test_source})
 endforeach()
 # The binary128 oracle here is the toolchain's own long double (compiler-rt
 # and the C library), which is wrong in the last bit of some products and
@@ -44,11 +45,11 @@ endforeach()
 # Linux build, which checks the same code against libquadmath (the decimal
 # corpus and the random digits over the whole range too, which take minutes
 # here).
-ulp_web_test(binary128_test ${CMAKE_CURRENT_SOURCE_DIR}/binary128_test.cpp
+ulp_web_test(binary128_test ${CMAKE_CURRENT_SOURCE_DIR}/quad/binary128_test.cpp
              "-Binary128.ArithmeticAgreesWithTheOracleBitForBit:NearTies.MultiplicationWithTheLowestBitAtEveryPlace")
-ulp_web_test(edit_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/edit_exactness_test.cpp
+ulp_web_test(edit_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/format/edit_exactness_test.cpp
              "-EditExactness.Binary128*:EditExactness.AnyDigitCount")
-ulp_web_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
+ulp_web_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal/decimal_to_binary_exactness_test.cpp
              "-Exactness/2.*")
 
 # The web platform layer itself, under Node.js.

@@ -34,17 +34,18 @@ function(ulp_windows_test name source)
 endfunction()
 
 foreach(test_name ${ULP_PORTABLE_TESTS})
-  ulp_windows_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
+  file(GLOB test_source ${CMAKE_CURRENT_SOURCE_DIR}/*/${test_name}.cpp)
+  ulp_windows_test(${test_name} ${test_source})
 endforeach()
 # mingw's strtoflt128, the binary128 oracle, is wrong for some inputs near
 # 1e-4941, which the random digits of this one case reach: the Linux build
 # checks the binary128 conversion over the whole range.
-ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
+ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal/decimal_to_binary_exactness_test.cpp
                  "-Exactness/2.RandomDigitsOverTheWholeRange")
 # GoogleTest's regular expressions on Windows have no bracket expressions,
 # which the fault case's pattern uses: the faults are checked by the platform
 # test below.
-ulp_windows_test(runtime_traceback_test ${CMAKE_CURRENT_SOURCE_DIR}/runtime_traceback_test.cpp
+ulp_windows_test(runtime_traceback_test ${CMAKE_CURRENT_SOURCE_DIR}/rt/runtime_traceback_test.cpp
                  "-Faults.EachFaultIsASevereDiagnosticNamingIt")
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).
