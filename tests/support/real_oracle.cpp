@@ -51,7 +51,7 @@ std::string oracle_e_text(float value, int digits) { return oracle_e_text(static
 std::string oracle_e_text(double value, int digits) {
   std::string text(static_cast<std::size_t>(digits) + 16, '\0');
   const int length = std::snprintf(text.data(), text.size(), "%.*e", digits, value);
-  text.resize(static_cast<std::size_t>(length));
+  text.resize(length > 0 && static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : 0);
   return text;
 }
 
@@ -60,7 +60,7 @@ std::string oracle_e_text(const quad::Binary128& value, int digits) {
   std::memcpy(&v, &value, sizeof v);
   std::string text(static_cast<std::size_t>(digits) + 16, '\0');
   const int length = quadmath_snprintf(text.data(), text.size(), "%.*Qe", digits, v);
-  text.resize(static_cast<std::size_t>(length));
+  text.resize(length > 0 && static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : 0);
   return text;
 }
 

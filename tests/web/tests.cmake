@@ -48,6 +48,11 @@ set(ULP_TEST_FILTER_binary128_test
     "-Binary128.ArithmeticAgreesWithTheOracleBitForBit:NearTies.MultiplicationWithTheLowestBitAtEveryPlace")
 set(ULP_TEST_FILTER_edit_exactness_test "-EditExactness.Binary128*:EditExactness.AnyDigitCount")
 set(ULP_TEST_FILTER_decimal_to_binary_exactness_test "-Exactness/2.*")
+# Two of the scale-factor cases end in an abort under Node.js with binary128
+# (the oracle's long double printing); the Linux and Windows builds check them
+# against libquadmath.
+set(ULP_TEST_FILTER_edit_scale_factor_test
+    "-ScaleFactors/2.RandomValuesZerosAndTheExtremes:ScaleFactors/2.CarriesAcrossTheExponentForms")
 ulp_other_system_tests(ulp_web_test)
 
 # The web platform layer itself, under Node.js.
