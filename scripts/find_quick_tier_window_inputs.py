@@ -2,7 +2,7 @@
 """Finds kind-16 inputs of 54 digits that lie just above a half-way point
 between two binary128 values, closer to it than the quick rounding tier's
 approximation error, so that a narrower "don't know" margin would answer
-them wrongly. Prints lines for tests/real_rounding_test.cpp.
+them wrongly. Prints lines for tests/decimal/real_rounding_test.cpp.
 
 The value P * 10^E (P of 54 digits) is just above the half-way point
 N * 2^s (N odd, 114 bits) when P / N is just above 2^s / 10^E: the

@@ -4,13 +4,14 @@
 #pragma once
 
 #include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "support/process.h"
 
 namespace test {
 
@@ -26,8 +27,7 @@ inline ChildRun run_in_child(const std::function<void()>& body,
                              std::chrono::milliseconds limit = std::chrono::minutes(5)) {
   int out[2], err[2];
   if (pipe(out) != 0 || pipe(err) != 0) return {};
-  const pid_t pid = fork();
-  if (pid == 0) {
+  const pid_t pid = start_process({}, [&] {
     dup2(out[1], STDOUT_FILENO);
     dup2(err[1], STDERR_FILENO);
     close(out[0]);
@@ -36,7 +36,7 @@ inline ChildRun run_in_child(const std::function<void()>& body,
     close(err[1]);
     body();
     _exit(0);
-  }
+  });
   close(out[1]);
   close(err[1]);
   ChildRun run;
@@ -44,14 +44,11 @@ inline ChildRun run_in_child(const std::function<void()>& body,
   std::string* sinks[2] = {&run.out, &run.err};
   int open_streams = 2;
   const auto until = std::chrono::steady_clock::now() + limit;
-  while (open_streams > 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      run.timed_out = true;
-      kill(pid, SIGKILL);
-      break;
-    }
-    if (poll(streams, 2, static_cast<int>(left.count())) < 0) break;
+  const auto left = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+  };
+  while (open_streams > 0 && left().count() > 0) {
+    if (poll(streams, 2, static_cast<int>(left().count())) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[4096];
@@ -68,9 +65,9 @@ inline ChildRun run_in_child(const std::function<void()>& body,
   for (const pollfd& stream : streams) {
     if (stream.fd >= 0) close(stream.fd);
   }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  run.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  const Ended ended = wait_process(pid, std::max(left(), std::chrono::milliseconds(0)));
+  run.timed_out = ended.timed_out;
+  run.exit_status = exit_status(ended.status);
   return run;
 }
 

@@ -4,9 +4,24 @@
 // Windows build run the same sessions.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <ostream>
+#include <string>
+
+#include "support/files.h"
+#include "support/paths.h"
 
 namespace test {
+
+// The bytes of the golden file `name` (tests/golden/<name>); a test that asks
+// for a file that does not exist fails.
+inline std::string golden(const std::string& name) {
+  const std::filesystem::path path = project_path("tests/golden/" + name);
+  EXPECT_TRUE(std::filesystem::exists(path)) << "missing golden file " << name;
+  return read_file(path);
+}
 
 struct GoldenSession {
   const char* name;          // golden files <name>.out and <name>.rez

@@ -1,5 +1,6 @@
 #include "support/real_oracle.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
@@ -8,7 +9,7 @@ extern "C" {
 #include <quadmath.h>
 }
 
-namespace test_support {
+namespace test {
 
 template <>
 quad::RealFormat<float>::Bits oracle_bits<float>(const std::string& text) {
@@ -45,4 +46,22 @@ template std::string text_with_tail<float>(bool, const std::string&, long long, 
 template std::string text_with_tail<double>(bool, const std::string&, long long, bool);
 template std::string text_with_tail<quad::Binary128>(bool, const std::string&, long long, bool);
 
-}  // namespace test_support
+std::string oracle_e_text(float value, int digits) { return oracle_e_text(static_cast<double>(value), digits); }
+
+std::string oracle_e_text(double value, int digits) {
+  std::string text(static_cast<std::size_t>(digits) + 16, '\0');
+  const int length = std::snprintf(text.data(), text.size(), "%.*e", digits, value);
+  text.resize(length > 0 && static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : 0);
+  return text;
+}
+
+std::string oracle_e_text(const quad::Binary128& value, int digits) {
+  __float128 v;
+  std::memcpy(&v, &value, sizeof v);
+  std::string text(static_cast<std::size_t>(digits) + 16, '\0');
+  const int length = quadmath_snprintf(text.data(), text.size(), "%.*Qe", digits, v);
+  text.resize(length > 0 && static_cast<std::size_t>(length) < text.size() ? static_cast<std::size_t>(length) : 0);
+  return text;
+}
+
+}  // namespace test

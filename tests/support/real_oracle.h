@@ -1,13 +1,14 @@
-// Test-only oracles for decimal to binary conversion: the C library's strtof
-// and strtod and libquadmath's strtoflt128, answering in the encoding bits of
-// the three real kinds.
+// Test-only oracles for the conversions both ways. Decimal to binary: the C
+// library's strtof and strtod and libquadmath's strtoflt128, answering in the
+// encoding bits of the three real kinds. Binary to decimal: the C library's
+// and libquadmath's "%.*e" (binary32 through binary64, which holds it exactly).
 #pragma once
 
 #include <string>
 
 #include "quad/real_format.h"
 
-namespace test_support {
+namespace test {
 
 template <class Real>
 typename quad::RealFormat<Real>::Bits oracle_bits(const std::string& text);
@@ -27,4 +28,10 @@ quad::RealFormat<quad::Binary128>::Bits oracle_bits<quad::Binary128>(const std::
 template <class Real>
 std::string text_with_tail(bool negative, const std::string& digits, long long point, bool tail);
 
-}  // namespace test_support
+// `value` correctly rounded to `digits` digits after the point, in the form
+// "[-]d.ddde[+-]xx" ("[-]de[+-]xx" for no digits after the point).
+std::string oracle_e_text(float value, int digits);
+std::string oracle_e_text(double value, int digits);
+std::string oracle_e_text(const quad::Binary128& value, int digits);
+
+}  // namespace test

@@ -17,6 +17,9 @@ inline constexpr std::string_view traceback_header_line =
 // The header line as the error stream carries it (ended by CR LF).
 inline std::string traceback_header() { return std::string(traceback_header_line) + "\r\n"; }
 
+// The first line of a report, without its line end (CR or LF).
+inline std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 // A severe diagnostic about a unit, without its line end.
 inline std::string severe_line(int number, std::string_view text, int unit, std::string_view file) {
   return "velmar: severe (" + std::to_string(number) + "): " + std::string(text) + ", unit " + std::to_string(unit) +

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "support/files.h"
+#include "support/process.h"
 
 namespace test {
 
@@ -35,9 +36,9 @@ RunningProgram::RunningProgram(const RunOptions& options, const std::string& inp
   } else {
     write_file(in_path, input);
   }
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
+  pid_ = start_process(argv, [&] {
     if (chdir(options.directory.c_str()) != 0) _exit(126);
     const int in = options.input_kind == InputKind::pipe ? feed[0] : open(in_path.c_str(), O_RDONLY);
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -49,12 +50,7 @@ RunningProgram::RunningProgram(const RunOptions& options, const std::string& inp
     if (feed[1] >= 0) close(feed[1]);
     setsid();  // no controlling terminal: the program sees only its redirected streams
     if (options.in_child) options.in_child();
-    std::vector<char*> argv{const_cast<char*>(program.c_str())};
-    for (const auto& a : options.arguments) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
+  });
   if (options.input_kind == InputKind::pipe) {
     close(feed[0]);
     input_ = feed[1];
@@ -63,10 +59,7 @@ RunningProgram::RunningProgram(const RunOptions& options, const std::string& inp
 }
 
 RunningProgram::~RunningProgram() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) stop_process(pid_);
   end_input();
 }
 
@@ -94,8 +87,7 @@ bool RunningProgram::wait_for_output(const std::string& text) {
 }
 
 Run RunningProgram::finish() {
-  int status = 0;
-  waitpid(pid_, &status, 0);
+  const int status = wait_process(pid_, std::chrono::minutes(5)).status;
   pid_ = -1;
   end_input();
   Run r;

@@ -17,6 +17,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/process.h"
+
 namespace test {
 
 using Clock = std::chrono::steady_clock;
@@ -31,26 +33,15 @@ TerminalWindow::TerminalWindow(const std::vector<std::string>& argv, const std::
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(terminal_, F_SETFD, FD_CLOEXEC);
   initial_ = settings();
-  pid_ = fork();
-  if (pid_ < 0) throw std::runtime_error("fork failed");
-  if (pid_ == 0) {
+  pid_ = start_process(argv, [&] {
     close(master_);
     if (login_tty(terminal_) != 0) _exit(126);
     if (in_child) in_child();
-    if (argv.empty()) _exit(125);
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+  });
 }
 
 TerminalWindow::~TerminalWindow() {
-  if (pid_ > 0) {
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
-  }
+  if (pid_ > 0) stop_process(pid_);
   if (master_ >= 0) close(master_);
   if (terminal_ >= 0) close(terminal_);
 }

@@ -20,9 +20,6 @@ target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest)
 target_link_options(ulp_test_support INTERFACE -sENVIRONMENT=node -sNODERAWFS -sWASM_ASYNC_COMPILATION=0
   -sEXIT_RUNTIME "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/node_environment.js")
 
-set(ULP_PORTABLE_TESTS
-  decimal_digits_test edit_test format_program_test ulp_test width_test decimal_to_binary_test real_rounding_test)
-
 # ulp_web_test(name source [gtest filter])
 function(ulp_web_test name source)
   add_executable(${name} ${source})
@@ -35,21 +32,28 @@ function(ulp_web_test name source)
                        PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-foreach(test_name ${ULP_PORTABLE_TESTS})
-  ulp_web_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
-endforeach()
+# The portable tests (tests/CMakeLists.txt), but for these:
+set(ULP_LINUX_ONLY_TESTS
+  decimal_corpus_test    # takes minutes under Node.js; the same conversion is checked here by decimal_to_binary_test
+  diagnostics_test       # the ends of a run, in a forked child with its streams on pipes
+  runtime_startup_test   # the x87 control word and POSIX signals, which WebAssembly has not
+  runtime_traceback_test # a walk of the native stack (the web traceback: web_program)
+)
 # The binary128 oracle here is the toolchain's own long double (compiler-rt
 # and the C library), which is wrong in the last bit of some products and
 # prints some values as zero: the cases that need it bit for bit stay with the
-# Linux build, which checks the same code against libquadmath (the decimal
-# corpus and the random digits over the whole range too, which take minutes
-# here).
-ulp_web_test(binary128_test ${CMAKE_CURRENT_SOURCE_DIR}/binary128_test.cpp
-             "-Binary128.ArithmeticAgreesWithTheOracleBitForBit:NearTies.MultiplicationWithTheLowestBitAtEveryPlace")
-ulp_web_test(edit_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/edit_exactness_test.cpp
-             "-EditExactness.Binary128*:EditExactness.AnyDigitCount")
-ulp_web_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
-             "-Exactness/2.*")
+# Linux build, which checks the same code against libquadmath (the random
+# digits over the whole range too, which take minutes here).
+set(ULP_TEST_FILTER_binary128_test
+    "-Binary128.ArithmeticAgreesWithTheOracleBitForBit:NearTies.MultiplicationWithTheLowestBitAtEveryPlace")
+set(ULP_TEST_FILTER_edit_exactness_test "-EditExactness.Binary128*:EditExactness.AnyDigitCount")
+set(ULP_TEST_FILTER_decimal_to_binary_exactness_test "-Exactness/2.*")
+# Two of the scale-factor cases end in an abort under Node.js with binary128
+# (the oracle's long double printing); the Linux and Windows builds check them
+# against libquadmath.
+set(ULP_TEST_FILTER_edit_scale_factor_test
+    "-ScaleFactors/2.RandomValuesZerosAndTheExtremes:ScaleFactors/2.CarriesAcrossTheExponentForms")
+ulp_other_system_tests(ulp_web_test)
 
 # The web platform layer itself, under Node.js.
 ulp_web_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)

@@ -2,9 +2,8 @@
 # top-level list). GoogleTest is built here from the sources that Debian's
 # googletest package installs, with the cross compiler; gmock is not needed.
 #
-# Only the portable tests are built: those that need fork, a pseudo-terminal or
-# POSIX signals stay with the Linux build, which also runs the program end to
-# end under wine (windows_e2e_test, built natively).
+# The portable tests are built, and the Windows platform test; the Linux build
+# runs the program end to end under wine (windows_e2e_test, built natively).
 set(ULP_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
@@ -13,10 +12,6 @@ add_subdirectory(${ULP_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE
 add_library(ulp_test_support STATIC support/real_oracle.cpp support/paths.cpp)
 target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
-
-set(ULP_PORTABLE_TESTS
-  arithmetic_test binary128_test decimal_digits_test edit_test edit_exactness_test format_program_test ulp_test width_test
-  decimal_to_binary_test real_rounding_test decimal_corpus_test)
 
 # ulp_windows_test(name source [gtest filter])
 function(ulp_windows_test name source)
@@ -33,23 +28,27 @@ function(ulp_windows_test name source)
                        PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 
-foreach(test_name ${ULP_PORTABLE_TESTS})
-  ulp_windows_test(${test_name} ${CMAKE_CURRENT_SOURCE_DIR}/${test_name}.cpp)
-endforeach()
+# The portable tests (tests/CMakeLists.txt), but for these, which need what
+# only the Linux build has:
+set(ULP_LINUX_ONLY_TESTS
+  diagnostics_test       # the ends of a run, in a forked child with its streams on pipes
+  runtime_startup_test   # the POSIX signal mask start-up leaves (its control state: windows_platform_test)
+)
 # mingw's strtoflt128, the binary128 oracle, is wrong for some inputs near
 # 1e-4941, which the random digits of this one case reach: the Linux build
 # checks the binary128 conversion over the whole range.
-ulp_windows_test(decimal_to_binary_exactness_test ${CMAKE_CURRENT_SOURCE_DIR}/decimal_to_binary_exactness_test.cpp
-                 "-Exactness/2.RandomDigitsOverTheWholeRange")
+set(ULP_TEST_FILTER_decimal_to_binary_exactness_test "-Exactness/2.RandomDigitsOverTheWholeRange")
 # GoogleTest's regular expressions on Windows have no bracket expressions,
 # which the fault case's pattern uses: the faults are checked by the platform
 # test below.
-ulp_windows_test(runtime_traceback_test ${CMAKE_CURRENT_SOURCE_DIR}/runtime_traceback_test.cpp
-                 "-Faults.EachFaultIsASevereDiagnosticNamingIt")
+set(ULP_TEST_FILTER_runtime_traceback_test "-Faults.EachFaultIsASevereDiagnosticNamingIt")
+ulp_other_system_tests(ulp_windows_test)
+
 # The platform layer's contract, the same test on every system, with the
 # setup of this system's own.
 ulp_windows_test(platform_contract_test ${CMAKE_CURRENT_SOURCE_DIR}/platform/platform_contract_test.cpp)
 target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/system_setup.cpp)
+
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).
 ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
@@ -73,5 +72,5 @@ ExternalProject_Add(windows_e2e_driver
 add_dependencies(windows_e2e_driver ulp windows_platform_test)
 foreach(suite Dialog Failures Console Image)
   add_test(NAME windows_e2e.${suite} COMMAND ${ULP_E2E_DIR}/windows_e2e_test --gtest_filter=${suite}*)
-  set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600)
+  set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()

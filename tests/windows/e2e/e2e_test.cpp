@@ -32,6 +32,7 @@
 
 #include "support/files.h"
 #include "support/golden_sessions.h"
+#include "support/process.h"
 #include "support/report_lines.h"
 
 namespace {
@@ -42,7 +43,7 @@ using namespace std::chrono_literals;
 using test::read_file;
 using test::write_file;
 
-std::string golden(const std::string& name) { return read_file(fs::path(ULP_SOURCE_DIR) / "tests/golden" / name); }
+using test::golden;
 
 class TempDir {
  public:
@@ -76,21 +77,11 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when it did not end in time
 };
 
-// Waits for the child, killing it after `limit`.
+// Waits for the child, killing it after `limit`: its exit status, -1 when it
+// did not end in time or a signal ended it.
 int finish(pid_t pid, std::chrono::seconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  for (;;) {
-    int status = 0;
-    const pid_t done = waitpid(pid, &status, WNOHANG);
-    if (done == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (done < 0) return -1;
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      return -1;
-    }
-    std::this_thread::sleep_for(10ms);
-  }
+  const test::Ended ended = test::wait_process(pid, limit);
+  return ended.timed_out ? -1 : test::exit_status(ended.status);
 }
 
 struct Launch {
@@ -103,30 +94,27 @@ struct Launch {
   std::vector<std::string> program{ULP_WINDOWS_PROGRAM};  // the Windows program and its arguments
   std::string runner = ULP_WINE_RUN;  // the script that runs it under wine
 
-  std::vector<const char*> arguments() const {
-    std::vector<const char*> list{runner.c_str(), prefix.c_str()};
-    for (const std::string& word : program) list.push_back(word.c_str());
-    list.push_back(nullptr);
+  std::vector<std::string> arguments() const {
+    std::vector<std::string> list{runner, prefix};
+    list.insert(list.end(), program.begin(), program.end());
     return list;
   }
 };
 
 pid_t launch(const Launch& how) {
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  if (how.new_session) {
-    setsid();
-    ioctl(how.input, TIOCSCTTY, 0);
-  }
-  if (chdir(how.directory.c_str()) != 0) _exit(126);
-  const int out = open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  const int err = open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  dup2(how.input, STDIN_FILENO);
-  dup2(out, STDOUT_FILENO);
-  dup2(err, STDERR_FILENO);
-  if (how.in_child) how.in_child();
-  execv(how.runner.c_str(), const_cast<char* const*>(how.arguments().data()));
-  _exit(127);
+  return test::start_process(how.arguments(), [&] {
+    if (how.new_session) {
+      setsid();
+      ioctl(how.input, TIOCSCTTY, 0);
+    }
+    if (chdir(how.directory.c_str()) != 0) _exit(126);
+    const int out = open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    dup2(how.input, STDIN_FILENO);
+    dup2(out, STDOUT_FILENO);
+    dup2(err, STDERR_FILENO);
+    if (how.in_child) how.in_child();
+  });
 }
 
 enum class Input { file, pipe };
@@ -168,7 +156,7 @@ Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind 
   return run;
 }
 
-std::string first_line(const std::string& text) { return text.substr(0, text.find('\r')); }
+using test::first_line;
 
 const std::string traceback_header = test::traceback_header();
 

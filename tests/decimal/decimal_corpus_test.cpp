@@ -68,7 +68,7 @@ Parsed parse(const std::string& s) {
 template <class Real>
 std::string shortened(const Parsed& p, std::size_t exact_digits) {
   if (p.significant.empty()) return p.negative ? "-0" : "0";
-  return test_support::text_with_tail<Real>(
+  return test::text_with_tail<Real>(
       p.negative, p.significant.substr(0, exact_digits), p.point,
       p.significant.find_first_not_of('0', exact_digits) != std::string::npos);
 }
@@ -99,7 +99,7 @@ void check(const std::string& text, const Parsed& p, std::size_t exact_digits,
   typename RealFormat<Real>::Bits expected = encoded;
   if (p.significant.size() > exact_digits || !has_encoding) {
     ++counts.shortened;
-    expected = test_support::oracle_bits<Real>(shortened<Real>(p, exact_digits));
+    expected = test::oracle_bits<Real>(shortened<Real>(p, exact_digits));
   } else {
     ++counts.as_encoded;
   }

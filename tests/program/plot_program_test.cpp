@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "support/files.h"
+#include "support/golden_sessions.h"
 #include "support/paths.h"
 
 #include "support/run_program.h"
@@ -26,11 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string golden(const std::string& name) {
-  const std::string bytes = test::project_file("tests/golden/" + name);
-  EXPECT_FALSE(bytes.empty()) << "missing golden file " << name;
-  return bytes;
-}
+using test::golden;
 
 using test::write_file;
 

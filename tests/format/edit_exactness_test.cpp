@@ -3,7 +3,6 @@
 // whole exponent range, the extremes and their neighbours, and exact decimal
 // ties edited with just the number of digits that makes them ties.
 #include <gtest/gtest.h>
-#include <quadmath.h>
 
 #include <bit>
 #include <cmath>
@@ -15,6 +14,7 @@
 
 #include "format/edit.h"
 #include "quad/real_format.h"
+#include "support/real_oracle.h"
 
 namespace {
 
@@ -45,20 +45,9 @@ std::string ours(const Real& v, int d) {
   return canonical(field);
 }
 
-std::string oracle(float v, int d) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*e", d, static_cast<double>(v));
-  return canonical(text);
-}
-std::string oracle(double v, int d) {
-  char text[400];
-  std::snprintf(text, sizeof text, "%.*e", d, v);
-  return canonical(text);
-}
-std::string oracle(const Binary128& v, int d) {
-  char text[400];
-  quadmath_snprintf(text, sizeof text, "%.*Qe", d, std::bit_cast<__float128>(v));
-  return canonical(text);
+template <class Real>
+std::string oracle(const Real& v, int d) {
+  return canonical(test::oracle_e_text(v, d).c_str());
 }
 
 // Significant digits of the exact value (at most `limit`), from a long oracle text.

@@ -64,7 +64,7 @@ TYPED_TEST(RoundingTiers, ExactTierMatchesTheOracleAndTheQuickTierNeverDisagrees
   int quick_answers = 0;
   for (int i = 0; i < rounds && !this->HasFailure(); ++i) {
     const Input in = random_input<TypeParam>(rng);
-    const auto expected = test_support::oracle_bits<TypeParam>(in.text());
+    const auto expected = test::oracle_bits<TypeParam>(in.text());
     const auto exact = decimal::round_exactly<TypeParam>(in.digits.data(), static_cast<int>(in.digits.size()),
                                                     in.exponent);
     if (expected == L::exponent_mask) {
@@ -99,7 +99,7 @@ TYPED_TEST(RoundingTiers, QuickTierDefersOnHalfWayPoints) {
     const auto exact = decimal::round_exactly<TypeParam>(digits.data(), count, c.exponent);
     const auto quick = decimal::round_quickly<TypeParam>(digits.data(), count, c.exponent);
     const std::string text = std::string(c.digits) + "e" + std::to_string(c.exponent);
-    EXPECT_EQ(exact.bits, test_support::oracle_bits<TypeParam>(text)) << text;
+    EXPECT_EQ(exact.bits, test::oracle_bits<TypeParam>(text)) << text;
     if (c.tie_at_precision == RealFormat<TypeParam>::precision) {
       EXPECT_EQ(quick.status, Status::unknown) << text;
     } else if (quick.status != Status::unknown) {
@@ -202,7 +202,7 @@ TEST(QuickTierBound, DefersWithinItsMarginBelowAHalfWayPoint) {
     const int exponent = std::stoi(text.substr(text.find('e') + 1));
     const int count = static_cast<int>(digits.size());
     const auto exact = decimal::round_exactly<Binary128>(digits.data(), count, exponent);
-    EXPECT_EQ(exact.bits, test_support::oracle_bits<Binary128>(text)) << text;
+    EXPECT_EQ(exact.bits, test::oracle_bits<Binary128>(text)) << text;
     const auto quick = decimal::round_quickly<Binary128>(digits.data(), count, exponent);
     if (quick.status == Status::unknown) {
       ++deferred;

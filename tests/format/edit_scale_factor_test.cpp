@@ -26,6 +26,7 @@
 
 #include "format/edit.h"
 #include "quad/real_format.h"
+#include "support/real_oracle.h"
 
 namespace {
 
@@ -49,16 +50,9 @@ OracleDigits parse(const char* text) {
   o.exponent = std::atoi(p + 1);
   return o;
 }
-OracleDigits oracle_digits(double v, int n) {
-  char text[200];
-  std::snprintf(text, sizeof text, "%.*e", n - 1, v);
-  return parse(text);
-}
-OracleDigits oracle_digits(float v, int n) { return oracle_digits(static_cast<double>(v), n); }
-OracleDigits oracle_digits(const Binary128& v, int n) {
-  char text[200];
-  quadmath_snprintf(text, sizeof text, "%.*Qe", n - 1, std::bit_cast<__float128>(v));
-  return parse(text);
+template <class Real>
+OracleDigits oracle_digits(const Real& v, int n) {
+  return parse(test::oracle_e_text(v, n - 1).c_str());
 }
 
 template <class Real>

@@ -19,7 +19,7 @@ using decimal::Conversion;
 using quad::Binary128;
 using quad::RealFormat;
 using quad::RealLayout;
-using test_support::oracle_bits;
+using test::oracle_bits;
 
 template <class Real>
 class DecimalToReal : public ::testing::Test {};

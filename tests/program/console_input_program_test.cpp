@@ -6,10 +6,11 @@
 
 #include "support/run_program.h"
 #include "support/paths.h"
+#include "support/report_lines.h"
 
 namespace {
 
-std::string first_line(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+using test::first_line;
 
 TEST(ConsoleInputProgram, EndOfInputAtEachReadIs24) {
   const char* answered_before[] = {

@@ -43,10 +43,7 @@ const std::string traceback_header = test::traceback_header();
 using test::read_file;
 using test::write_file;
 
-// The first line of the standard error stream, without its line end.
-std::string first_line(const std::string& text) {
-  return text.substr(0, text.find_first_of("\r\n"));
-}
+using test::first_line;
 
 // True when `file` consists of whole records: every line ends with CR LF,
 // except that a write failure may come right after the first of a comparison

@@ -19,11 +19,7 @@
 
 namespace {
 
-std::string golden(const std::string& name) {
-  const std::filesystem::path path = test::project_path("tests/golden/" + name);
-  EXPECT_TRUE(std::filesystem::exists(path)) << "missing golden file " << name;
-  return test::read_file(path);
-}
+using test::golden;
 
 // The bytes of a line with CR, LF and other control bytes made visible.
 std::string visible(const std::string& line) {

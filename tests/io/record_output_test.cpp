@@ -248,8 +248,6 @@ std::string severe(int number, const std::string& text, int unit, const std::str
   return test::severe_line(number, text, unit, file) + "\r\r\n";
 }
 
-// The first line of standard error (the traceback block may follow it).
-std::string first_line(const std::string& err) { return err.substr(0, err.find('\n') + 1); }
 // The platform error line and the diagnostic line.
 std::string first_two_lines(const std::string& err) {
   return err.substr(0, err.find('\n', err.find('\n') + 1) + 1);
@@ -298,7 +296,7 @@ TEST(StatementFailures, EndTheRunWithTheirNumber) {
     });
     close(fd);
     EXPECT_EQ(run.exit_status, c.status) << c.name;
-    EXPECT_EQ(first_line(run.err), severe(c.status, c.text, 1, path)) << c.name;
+    EXPECT_TRUE(run.err.starts_with(severe(c.status, c.text, 1, path))) << c.name << ": " << run.err;
     EXPECT_EQ(read_file(path), c.file) << c.name;
     unlink(pattern);
   }
@@ -322,7 +320,7 @@ TEST(StatementFailures, InternalWriteOverflowAndSecondRecord) {
       io::write_internal(variable, format(c.format), 16);
     });
     EXPECT_EQ(run.exit_status, c.status) << c.format;
-    EXPECT_EQ(first_line(run.err), severe(c.status, c.text, 0, "internal file"))
+    EXPECT_TRUE(run.err.starts_with(severe(c.status, c.text, 0, "internal file"))) << run.err
         << c.format;
   }
 }
@@ -405,8 +403,7 @@ TEST(UnitFailures, ReadOnlyUnitFailsBeforeWritingAnything) {
   });
   close(fd);
   EXPECT_EQ(run.exit_status, 47);
-  EXPECT_EQ(first_line(run.err),
-            severe(47, "write to READONLY file", 1, path));
+  EXPECT_TRUE(run.err.starts_with(severe(47, "write to READONLY file", 1, path))) << run.err;
   EXPECT_EQ(read_file(path), "old\r\n");
   unlink(pattern);
 }

@@ -28,7 +28,7 @@ using decimal::Conversion;
 using quad::Binary128;
 using quad::RealFormat;
 using quad::RealLayout;
-using test_support::oracle_bits;
+using test::oracle_bits;
 
 template <class Real>
 constexpr std::size_t exact_digits = std::is_same_v<Real, Binary128> ? 54 : 27;
@@ -270,7 +270,7 @@ TYPED_TEST(Exactness, ExactlyAtHalfWayPoints) {
 // is the kept digits' own rounding, except exactly on a rounding boundary,
 // where a nonzero tail rounds away from zero.
 TYPED_TEST(Exactness, LongInputsTakeLaterDigitsOnlyAsZeroOrNonzero) {
-  using test_support::text_with_tail;
+  using test::text_with_tail;
   std::mt19937_64 rng(28);
   const std::size_t n_max = exact_digits<TypeParam>;
   std::size_t differs_from_full_rounding = 0;
@@ -339,7 +339,7 @@ TYPED_TEST(Exactness, EveryDigitCountAroundTheOverflowThresholdAndHalfTheSmalles
           const bool negative = rng() % 2 != 0;
           const std::string text = (negative ? "-" : "") + text_of(digits, value.exponent);
           const bool nonzero_beyond = digits.find_first_not_of('0', n_max) != std::string::npos;
-          const std::string oracle = test_support::text_with_tail<TypeParam>(
+          const std::string oracle = test::text_with_tail<TypeParam>(
               negative, digits.substr(0, std::min(n_max, digits.size())), value.exponent, nonzero_beyond);
           if (!this->agrees(text, oracle)) return;
           if ((oracle_bits<TypeParam>(oracle) & ~L::sign_mask) == L::exponent_mask) ++overflows;

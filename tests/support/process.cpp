@@ -1,0 +1,47 @@
+#include "support/process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <stdexcept>
+#include <thread>
+
+namespace test {
+
+pid_t start_process(const std::vector<std::string>& argv, const std::function<void()>& setup) {
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid > 0) return pid;
+  if (setup) setup();
+  if (argv.empty()) _exit(125);
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+Ended wait_process(pid_t pid, std::chrono::milliseconds limit) {
+  Ended ended;
+  for (const auto until = std::chrono::steady_clock::now() + limit;;) {
+    const pid_t done = waitpid(pid, &ended.status, WNOHANG);
+    if (done == pid) return ended;
+    if (done < 0) return {.status = -1};  // neither an exit nor a signal
+    if (std::chrono::steady_clock::now() > until) {
+      stop_process(pid);
+      ended.timed_out = true;
+      return ended;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void stop_process(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+
+int exit_status(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
+}  // namespace test
