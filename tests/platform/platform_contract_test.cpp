@@ -2,17 +2,17 @@
 // each: the results file (created or kept, shared for reading only while it
 // is open, the read-only fallback, the cuts), the streams (files, pipes,
 // terminals), the key wait and the status line without a console, and the
-// console events, received typed on a thread of their own. What only a system
-// can set up (a pipe, a terminal, its own events) comes from system_setup.h.
+// console events, received typed on a thread of their own (or, on a system
+// of one thread, at the next write). The files are prepared and read back
+// through the platform interface itself. What only a system can set up (a
+// place for the files, a pipe, a terminal, its own events) comes from
+// system_setup.h, which also says what a system cannot do: those cases skip.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -54,44 +54,48 @@ class ConsoleEventsFromTheStart : public testing::Environment {
     testing::AddGlobalTestEnvironment(new ConsoleEventsFromTheStart);
 
 // Whether the handler has run `count` times in all, waiting a generous while
-// for it (the machine may be loaded).
+// for it (the machine may be loaded). Where events come at the next write,
+// the wait writes (nothing) to standard output.
 bool handler_has_run(int count) {
-  for (int waited = 0; waited < 3000 && received.count.load() < count; ++waited)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool at_next_write = test::event_delivery() == test::EventDelivery::next_write;
+  for (int waited = 0; waited < 3000 && received.count.load() < count; ++waited) {
+    if (at_next_write)
+      platform::write_all(platform::standard_output(), "");
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   return received.count.load() >= count;
+}
+
+// Whether the handler has run only on a thread of its own, where the system
+// gives it one.
+bool handled_on_a_thread_of_its_own() {
+  return test::event_delivery() != test::EventDelivery::own_thread || received.on_a_thread_of_its_own.load();
 }
 
 // ---- Files ---------------------------------------------------------------
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    do {
-      path_ = fs::temp_directory_path() / ("ulp-contract-" + std::to_string(random()));
-    } while (!fs::create_directory(path_));
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  std::string name(std::string_view file) const { return (path_ / file).string(); }
-
- private:
-  fs::path path_;
-};
-
+// The whole of a file, read through a handle of its own (for reading only
+// while another writer has it open).
 std::string read_whole(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  const platform::OpenResult file = platform::open_results_file(name);
+  if (file.failure != OpenFailure::none) return "(not opened: error " + std::to_string(file.error) + ")";
+  std::string bytes;
+  char block[64];
+  for (platform::ReadResult result; (result = platform::read(file.handle, block, sizeof block)).count > 0;)
+    bytes.append(block, result.count);
+  platform::close(file.handle);
+  return bytes;
 }
 
+// A file that holds `bytes` and nothing else, left closed.
 void write_whole(const std::string& name, std::string_view bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
+  const platform::OpenResult file = platform::open_results_file(name);
+  ASSERT_EQ(file.failure, OpenFailure::none) << name << " error " << file.error;
+  ASSERT_FALSE(file.read_only) << name;
+  EXPECT_EQ(platform::write_all(file.handle, bytes).error, 0) << name;
+  EXPECT_EQ(platform::cut_here(file.handle), 0) << name;
+  EXPECT_EQ(platform::close(file.handle), 0) << name;
 }
 
 std::string read_some(platform::Handle handle) {
@@ -103,7 +107,7 @@ std::string read_some(platform::Handle handle) {
 // ---- The results file ------------------------------------------------------
 
 TEST(ResultsFile, CreatedWhenMissingAndSharedForReadingOnlyWhileOpen) {
-  const TempDir dir;
+  const test::FilePlace dir;
   const std::string name = dir.name("t-4.rez");
   const platform::OpenResult first = platform::open_results_file(name);
   ASSERT_EQ(first.failure, OpenFailure::none) << first.error;
@@ -133,9 +137,9 @@ TEST(ResultsFile, CreatedWhenMissingAndSharedForReadingOnlyWhileOpen) {
 // The program's replacement of an earlier file: its content stays until the
 // first record is written over it and the rest is cut away.
 TEST(ResultsFile, AnEarlierFileIsKeptUntilCutAfterTheFirstRecord) {
-  const TempDir dir;
+  const test::FilePlace dir;
   const std::string name = dir.name("t-8.rez");
-  write_whole(name, "an earlier, longer first record\r\nand another\r\n");
+  ASSERT_NO_FATAL_FAILURE(write_whole(name, "an earlier, longer first record\r\nand another\r\n"));
   const platform::OpenResult file = platform::open_results_file(name);
   ASSERT_EQ(file.failure, OpenFailure::none) << file.error;
   EXPECT_FALSE(file.read_only);
@@ -151,7 +155,7 @@ TEST(ResultsFile, AnEarlierFileIsKeptUntilCutAfterTheFirstRecord) {
 // The mend after a record that reached the file only in part: the part is cut
 // away, and the next record goes where it began.
 TEST(ResultsFile, CutBackTakesAwayThePartOfARecord) {
-  const TempDir dir;
+  const test::FilePlace dir;
   const std::string name = dir.name("t-16.rez");
   const platform::OpenResult file = platform::open_results_file(name);
   ASSERT_EQ(file.failure, OpenFailure::none) << file.error;
@@ -164,17 +168,13 @@ TEST(ResultsFile, CutBackTakesAwayThePartOfARecord) {
 }
 
 TEST(ResultsFile, AFileThatMayNotBeWrittenIsOpenedForReadingOnly) {
-  const TempDir dir;
+  const test::FilePlace dir;
   const std::string name = dir.name("t-4.rez");
-  write_whole(name, "kept\r\n");
-  const fs::perms writable = fs::status(name).permissions();
-  fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  if (std::ofstream(name, std::ios::binary | std::ios::app)) {
-    fs::permissions(name, writable);
-    GTEST_SKIP() << "this user may write a file that is marked read-only";
-  }
+  ASSERT_NO_FATAL_FAILURE(write_whole(name, "kept\r\n"));
+  if (!test::set_read_only(name, true))
+    GTEST_SKIP() << "no file on this system may be made read-only for this user";
   const platform::OpenResult file = platform::open_results_file(name);
-  fs::permissions(name, writable);
+  test::set_read_only(name, false);
   ASSERT_EQ(file.failure, OpenFailure::none) << file.error;
   EXPECT_TRUE(file.read_only);
   EXPECT_NE(platform::write_all(file.handle, "over\r\n").error, 0);
@@ -184,14 +184,13 @@ TEST(ResultsFile, AFileThatMayNotBeWrittenIsOpenedForReadingOnly) {
 }
 
 TEST(ResultsFile, FailuresByTheirCondition) {
-  const TempDir dir;
-  fs::create_directory(dir.name("d-4.rez"));
+  const test::FilePlace dir;
   const struct {
     std::string name;
     OpenFailure failure;
   } cases[] = {
       {(fs::path(dir.name("missing")) / "t-4.rez").string(), OpenFailure::not_found},
-      {dir.name("d-4.rez"), OpenFailure::access_denied},
+      {dir.directory("d-4.rez"), OpenFailure::access_denied},
       {std::string("t\0-4.rez", 8), OpenFailure::bad_name},
   };
   for (const auto& c : cases) {
@@ -203,7 +202,7 @@ TEST(ResultsFile, FailuresByTheirCondition) {
 }
 
 TEST(ResultsFile, AbsoluteNameFromTheCurrentDirectory) {
-  const std::string expected = (fs::current_path() / "t-4.rez").string();
+  const std::string expected = (fs::path(test::current_directory()) / "t-4.rez").string();
   const std::string here = std::string(".") + static_cast<char>(fs::path::preferred_separator);
   EXPECT_EQ(platform::absolute_name("t-4.rez"), expected);
   EXPECT_EQ(platform::absolute_name(here + "t-4.rez"), expected);
@@ -251,7 +250,7 @@ TEST(Streams, AWriteToAPipeWhoseReaderHasGoneFails) {
 }
 
 TEST(Streams, AFileIsReadInBlocksAndGivesBackWhatLiesBeyondTheLine) {
-  const TempDir dir;
+  const test::FilePlace dir;
   const platform::OpenResult file = platform::open_results_file(dir.name("input.txt"));
   ASSERT_EQ(file.failure, OpenFailure::none) << file.error;
   EXPECT_EQ(platform::input_kind(file.handle), platform::InputKind::disk_file);
@@ -269,8 +268,8 @@ TEST(Streams, AFileIsReadInBlocksAndGivesBackWhatLiesBeyondTheLine) {
 
 // The system's own text, for codes it knows and for one it does not.
 TEST(Streams, TheTextOfAnErrorEndsWithItsOwnLineEnd) {
-  const TempDir dir;
-  const platform::OpenResult missing = platform::open_results_file(dir.name("missing/t-4.rez"));
+  const test::FilePlace dir;
+  const platform::OpenResult missing = platform::open_results_file((fs::path(dir.name("missing")) / "t-4.rez").string());
   ASSERT_NE(missing.error, 0);
   for (const platform::ErrorCode code : {missing.error, platform::ErrorCode{0x7654321}}) {
     const std::string text = platform::describe_error(code);
@@ -315,7 +314,7 @@ TEST(Terminal, OneThatGoesAwayIsTheCloseEvent) {
   EXPECT_EQ(read_some(terminal->terminal), "");
   ASSERT_TRUE(handler_has_run(before_read + 1));
   EXPECT_EQ(received.last.load(), static_cast<int>(ConsoleEvent::close));
-  EXPECT_TRUE(received.on_a_thread_of_its_own.load());
+  EXPECT_TRUE(handled_on_a_thread_of_its_own());
   platform::close(terminal->terminal);
 }
 
@@ -332,16 +331,20 @@ TEST(KeyWait, WithoutAConsoleNoKeyIsPendingAndTheWaitEnds) {
 
 // Standard output in a file: no line is begun, and nothing reaches the file.
 TEST(StatusLine, NeverOnStandardOutputThatIsNotAConsole) {
-  const TempDir dir;
+  const test::FilePlace dir;
   const std::string name = dir.name("out.txt");
   const platform::OpenResult file = platform::open_results_file(name);
   ASSERT_EQ(file.failure, OpenFailure::none) << file.error;
   const std::string_view choices[] = {"2000000 rows (50%)", "50% done"};
-  const platform::Handle saved = test::replace_standard_output(file.handle);
+  const std::optional<platform::Handle> saved = test::replace_standard_output(file.handle);
+  if (!saved) {
+    platform::close(file.handle);
+    GTEST_SKIP() << "standard output cannot be replaced on this system";
+  }
   const bool begun = platform::begin_status_line();
   platform::show_status_line(choices);
   platform::end_status_line();
-  test::restore_standard_output(saved);
+  test::restore_standard_output(*saved);
   EXPECT_FALSE(begun);
   EXPECT_EQ(platform::close(file.handle), 0);
   EXPECT_EQ(read_whole(name), "");
@@ -350,7 +353,8 @@ TEST(StatusLine, NeverOnStandardOutputThatIsNotAConsole) {
 // ---- The console events ----------------------------------------------------
 
 // Each event as the system sends it: the handler receives it by its type, on
-// a thread of its own; the events a system leaves to itself never reach it.
+// a thread of its own where the system has one; the events a system leaves to
+// itself never reach it.
 TEST(ConsoleEvents, EachReachesTheHandlerTyped) {
   for (const test::SystemEvent& event : test::system_events()) {
     SCOPED_TRACE(event.name);
@@ -360,10 +364,12 @@ TEST(ConsoleEvents, EachReachesTheHandlerTyped) {
       ASSERT_TRUE(handler_has_run(before + 1));
       EXPECT_EQ(received.last.load(), static_cast<int>(*event.received));
     } else {
+      if (test::event_delivery() == test::EventDelivery::next_write)
+        platform::write_all(platform::standard_output(), "");
       EXPECT_EQ(received.count.load(), before);
     }
   }
-  EXPECT_TRUE(received.on_a_thread_of_its_own.load());
+  EXPECT_TRUE(handled_on_a_thread_of_its_own());
 }
 
 extern "C" void own_interrupt_handler(int) {}
@@ -371,6 +377,10 @@ extern "C" void own_interrupt_handler(int) {}
 // Only a handler of the program's own on the interrupt key's signal counts:
 // neither the default nor "ignore"; and no other event has one.
 TEST(ConsoleEvents, AnOwnHandlerOfTheInterruptSignalIsSeen) {
+  if (!test::interrupt_is_a_signal()) {
+    EXPECT_FALSE(platform::event_has_own_handler(ConsoleEvent::interrupt));
+    GTEST_SKIP() << "the interrupt key is no signal on this system";
+  }
   const auto found = std::signal(SIGINT, own_interrupt_handler);
   ASSERT_NE(found, SIG_ERR);
   EXPECT_TRUE(platform::event_has_own_handler(ConsoleEvent::interrupt));

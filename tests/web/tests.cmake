@@ -1,6 +1,8 @@
 # The tests of the web build, under Node.js (the emulator of the emscripten
-# toolchain): the portable unit tests and the web platform test, compiled with
-# emscripten; and the page end to end in Debian's chromium. GoogleTest is
+# toolchain): the portable unit tests, the platform layer's contract test (the
+# same as on Linux and Windows, with tests/platform/web/'s setup) and the web
+# platform's own test, compiled with emscripten; and the page end to end in
+# Debian's chromium. GoogleTest is
 # built here from the sources of Debian's googletest package.
 set(ULP_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest sources (Debian: googletest)")
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
@@ -55,7 +57,13 @@ set(ULP_TEST_FILTER_edit_scale_factor_test
     "-ScaleFactors/2.RandomValuesZerosAndTheExtremes:ScaleFactors/2.CarriesAcrossTheExponentForms")
 ulp_other_system_tests(ulp_web_test)
 
-# The web platform layer itself, under Node.js.
+# The platform layer's contract, the same test on every system, with the
+# setup of this system's own.
+ulp_web_test(platform_contract_test ${CMAKE_CURRENT_SOURCE_DIR}/platform/platform_contract_test.cpp)
+target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/system_setup.cpp)
+
+# What only the web platform layer has (the cap on the files, the names in
+# the one directory, the frames of the module), under Node.js.
 ulp_web_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
 
 # The program under Node.js, and the page in Debian's chromium (playwright-core

@@ -47,7 +47,8 @@ ulp_other_system_tests(ulp_windows_test)
 # The platform layer's contract, the same test on every system, with the
 # setup of this system's own.
 ulp_windows_test(platform_contract_test ${CMAKE_CURRENT_SOURCE_DIR}/platform/platform_contract_test.cpp)
-target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/system_setup.cpp)
+target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/disk_files.cpp
+                                             ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/system_setup.cpp)
 
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).

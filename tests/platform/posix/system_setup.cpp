@@ -1,5 +1,6 @@
-// The contract test's setup on a POSIX system: a pipe, a pseudo-terminal,
-// standard output moved with dup2, and signals sent to the process itself.
+// The contract test's setup on a POSIX system: the files on disk
+// (disk_files.cpp), a pipe, a pseudo-terminal, standard output moved with
+// dup2, and signals sent to the process itself, handled on a thread.
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -34,7 +35,7 @@ bool has_console() {
   return true;
 }
 
-platform::Handle replace_standard_output(platform::Handle handle) {
+std::optional<platform::Handle> replace_standard_output(platform::Handle handle) {
   const int saved = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   dup2(static_cast<int>(handle), STDOUT_FILENO);
   return saved;
@@ -53,5 +54,9 @@ std::vector<SystemEvent> system_events() {
       {"SIGTERM", [] { kill(getpid(), SIGTERM); }, platform::ConsoleEvent::shut_down},
   };
 }
+
+EventDelivery event_delivery() { return EventDelivery::own_thread; }
+
+bool interrupt_is_a_signal() { return true; }
 
 }  // namespace test

@@ -1,6 +1,6 @@
-// The contract test's setup on Windows: an anonymous pipe, standard output
-// moved with SetStdHandle, and console events handed to the routine that the
-// system calls, on a thread of its own as the system does (wine delivers
+// The contract test's setup on Windows: the files on disk (disk_files.cpp),
+// an anonymous pipe, standard output moved with SetStdHandle, and console
+// events handed to the routine that the system calls, on a thread of its own as the system does (wine delivers
 // neither Ctrl-Break nor the close, and a test run by ctest has no console to
 // send them to). No terminal: a console of the test's own cannot be made to
 // go away here.
@@ -45,7 +45,7 @@ bool has_console() {
   return true;
 }
 
-platform::Handle replace_standard_output(platform::Handle handle) {
+std::optional<platform::Handle> replace_standard_output(platform::Handle handle) {
   const HANDLE saved = GetStdHandle(STD_OUTPUT_HANDLE);
   SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(handle));
   return value(saved);
@@ -62,5 +62,9 @@ std::vector<SystemEvent> system_events() {
       {"CTRL_SHUTDOWN_EVENT", send_event<CTRL_SHUTDOWN_EVENT>, std::nullopt},
   };
 }
+
+EventDelivery event_delivery() { return EventDelivery::own_thread; }
+
+bool interrupt_is_a_signal() { return true; }
 
 }  // namespace test
