@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <span>
+#include <string>
 #include <string_view>
 #include <thread>
 
@@ -21,6 +22,19 @@ inline std::string_view fitting_text(std::span<const std::string_view> choices, 
   }
   return {};
 }
+
+// On a terminal that takes escape sequences: the line drawn from the start of
+// the cursor's row with the cursor taken back there, so that it always stands
+// at the line's first column; a carriage return and a clear to the end of the
+// screen take the line back whole, also after a narrowed window has wrapped
+// it onto more rows (those rows lie below the cursor).
+inline std::string drawn_on_terminal(std::string_view text) {
+  std::string line;
+  line.reserve(text.size() + 8);
+  line.append("\r").append(text).append("\x1b[J\r");
+  return line;
+}
+inline constexpr std::string_view taken_back_on_terminal = "\r\x1b[J";
 
 // The state of the line is changed by one thread at a time: the table's, the
 // one that stops the process, the one that ends the run. A thread that finds

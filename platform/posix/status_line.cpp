@@ -31,8 +31,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view take_back = "\r\x1b[J";
-
 // The console's traffic: whether the cursor is known to stand at the start of
 // an empty line (an answer echoed with its line end, read after its prompt,
 // and nothing written since).
@@ -84,7 +82,7 @@ void take_line_back() {
   shown = false;
   // From the background the line is not there to take back: the process
   // draws only in the foreground, and leaves it only by stopping.
-  if (in_foreground()) put(take_back);
+  if (in_foreground()) put(status_line::taken_back_on_terminal);
 }
 
 }  // namespace
@@ -118,11 +116,8 @@ void show_status_line(std::span<const std::string_view> choices) {
         take_line_back();
         return;
       }
-      std::string line;
-      line.reserve(text.size() + 8);
-      line.append("\r").append(text).append("\x1b[J\r");
       shown = true;
-      hung_up = put(line);
+      hung_up = put(status_line::drawn_on_terminal(text));
     }
   }
   // A table learns here that its window has closed.

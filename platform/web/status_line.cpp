@@ -15,8 +15,6 @@ namespace platform {
 
 namespace {
 
-constexpr std::string_view take_back = "\r\x1b[J";
-
 bool cursor_at_line_start = false;  // an answer read after its prompt, echoed with its line end
 bool active = false;                // between a begin that allowed a line and its end
 bool shown = false;                 // a line is on the screen
@@ -27,7 +25,7 @@ void put(std::string_view bytes) { web::host_write(1, bytes.data(), bytes.size()
 void take_line_back() {
   if (!shown) return;
   shown = false;
-  put(take_back);
+  put(status_line::taken_back_on_terminal);
 }
 
 }  // namespace
@@ -49,11 +47,8 @@ void show_status_line(std::span<const std::string_view> choices) {
     take_line_back();
     return;
   }
-  std::string line;
-  line.reserve(text.size() + 8);
-  line.append("\r").append(text).append("\x1b[J\r");
   shown = true;
-  put(line);
+  put(status_line::drawn_on_terminal(text));
 }
 
 void end_status_line(bool for_good) {
