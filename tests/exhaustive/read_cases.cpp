@@ -1,0 +1,160 @@
+// The texts that read back to a binary32 value and what each must give:
+// std::to_chars for the shortest text, exact decimal arithmetic of its own
+// for the midpoints, the reader's rule for long texts.
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <stdexcept>
+
+#include "reader.h"
+
+namespace exhaustive {
+namespace {
+
+constexpr std::uint32_t billion = 1000000000;
+constexpr std::uint32_t sign_bit = 0x80000000u;
+constexpr std::uint32_t infinity_bits = 0x7f800000u;
+// Significant digits the reader keeps exactly.
+constexpr std::size_t kept_digits = 27;
+
+// A number in base 10^9, least significant limb first; big enough for
+// 2^26 * 5^151 (114 digits).
+struct BigDecimal {
+  std::uint32_t limbs[16] = {};
+  int size = 1;
+
+  void multiply(std::uint32_t factor) {  // factor < 2^31
+    std::uint64_t carry = 0;
+    for (int i = 0; i < size; ++i) {
+      const std::uint64_t product = std::uint64_t{limbs[i]} * factor + carry;
+      limbs[i] = static_cast<std::uint32_t>(product % billion);
+      carry = product / billion;
+    }
+    for (; carry != 0; carry /= billion) limbs[size++] = static_cast<std::uint32_t>(carry % billion);
+  }
+
+  // All the digits, most significant first, without leading zeros.
+  void append_digits(std::string& out) const {
+    char text[16];
+    const auto top = std::to_chars(text, text + sizeof text, limbs[size - 1]);
+    out.append(text, top.ptr);
+    for (int i = size - 2; i >= 0; --i) {
+      std::uint32_t limb = limbs[i];
+      for (int d = 8; d >= 0; --d, limb /= 10) text[d] = static_cast<char>('0' + limb % 10);
+      out.append(text, 9);
+    }
+  }
+};
+
+// -1, 0 or 1 as the digit string a (read with zeros after its end) is
+// below, equal to or above b; both have their first digit in the same place.
+int compare_digits(std::string_view a, std::string_view b) {
+  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const char da = i < a.size() ? a[i] : '0';
+    const char db = i < b.size() ? b[i] : '0';
+    if (da != db) return da < db ? -1 : 1;
+  }
+  return 0;
+}
+
+// Where the reader puts `digits` against the midpoint: the first 27 digits
+// exactly, anything nonzero after them as an amount too small to matter
+// except exactly on the midpoint.
+int reader_side(std::string_view digits, std::string_view midpoint) {
+  const int side = compare_digits(digits.substr(0, std::min(digits.size(), kept_digits)), midpoint);
+  if (side != 0 || digits.size() <= kept_digits) return side;
+  return digits.find_first_not_of('0', kept_digits) != std::string_view::npos ? 1 : 0;
+}
+
+// IEEE rounding of a value on `side` of the midpoint between the magnitudes
+// lower and lower + 1: the nearer one, or on the midpoint the even one.
+ReadOutcome rounded(int side, std::uint32_t lower, std::uint32_t sign) {
+  const std::uint32_t upper = lower + 1;
+  const std::uint32_t magnitude = side < 0 ? lower : side > 0 ? upper : (lower % 2 == 0 ? lower : upper);
+  if (magnitude == infinity_bits) return {true, 0};
+  return {false, sign | magnitude};
+}
+
+// "[-]d.ddd...e<exponent>"
+void set_text(std::string& text, bool negative, std::string_view digits, int exponent) {
+  text.clear();
+  if (negative) text.push_back('-');
+  text.push_back(digits[0]);
+  if (digits.size() > 1) text.append(".").append(digits.substr(1));
+  char e[16];
+  const auto end = std::to_chars(e, e + sizeof e, exponent);
+  text.append("e").append(e, end.ptr);
+}
+
+}  // namespace
+
+void exact_decimal(std::uint32_t m, int k, Decimal& out) {
+  static constexpr std::uint32_t powers_of_5[14] = {1,         5,          25,        125,       625,
+                                                      3125,      15625,      78125,     390625,    1953125,
+                                                      9765625,   48828125,   244140625, 1220703125};
+  BigDecimal n;
+  n.limbs[0] = m;  // m < 2^26 < 10^9
+  int exponent = 0;  // the value is n * 10^exponent
+  if (k >= 0) {
+    for (int left = k; left > 0; left -= 29) n.multiply(1u << std::min(left, 29));
+  } else {
+    // m * 2^k = m * 5^-k * 10^k
+    for (int left = -k; left > 0; left -= 13) n.multiply(powers_of_5[std::min(left, 13)]);
+    exponent = k;
+  }
+  out.digits.clear();
+  n.append_digits(out.digits);
+  out.exponent = exponent + static_cast<int>(out.digits.size()) - 1;
+  // Zeros after the point go; those of an integer stay, so that one more
+  // digit is a tenth, less than the half spacing of any integer midpoint.
+  while (exponent < 0 && out.digits.back() == '0') {
+    out.digits.pop_back();
+    ++exponent;
+  }
+}
+
+void read_cases(std::uint32_t x_bits, std::array<ReadCase, 4>& cases) {
+  const std::uint32_t sign = x_bits & sign_bit;
+  const std::uint32_t lower = x_bits & ~sign_bit;
+  if (lower >= infinity_bits) throw std::logic_error("read_cases of a value that is not finite");
+
+  float x;
+  std::memcpy(&x, &x_bits, sizeof x);
+  ReadCase& shortest = cases[static_cast<int>(ReadText::shortest)];
+  char text[64];
+  shortest.text.assign(text, std::to_chars(text, text + sizeof text, x).ptr);
+  shortest.expected = {false, x_bits};
+  shortest.significant_digits = 0;  // at most 9: never more than the reader keeps
+  shortest.by_27_digit_rule = false;
+
+  // lower = s * 2^e, the next value (s + 1) * 2^e, their midpoint (2s + 1) * 2^(e-1).
+  const std::uint32_t field = lower >> 23;
+  const std::uint32_t s = field == 0 ? lower : (lower & 0x7fffff) | 0x800000;
+  const int e = field == 0 ? -149 : static_cast<int>(field) - 150;
+  thread_local Decimal midpoint;
+  exact_decimal(2 * s + 1, e - 1, midpoint);
+
+  thread_local std::string digits[3];
+  digits[0] = midpoint.digits;
+  // One more digit: the last digit of a midpoint below 2^24 is a 5 after
+  // the point, the midpoints above are integers; one unit of a further
+  // digit is less than half the distance to either neighbour. Below: that
+  // digit is 9 and the one before goes down by 1, which borrows only
+  // across zeros.
+  digits[1] = midpoint.digits;
+  std::size_t borrow = digits[1].size() - 1;
+  for (; digits[1][borrow] == '0'; --borrow) digits[1][borrow] = '9';
+  --digits[1][borrow];
+  digits[1].push_back('9');
+  digits[2] = midpoint.digits;
+  digits[2].push_back('1');
+  for (int i = 0; i < 3; ++i) {
+    ReadCase& c = cases[static_cast<int>(ReadText::midpoint) + i];
+    set_text(c.text, sign != 0, digits[i], midpoint.exponent);
+    c.significant_digits = digits[i].size();
+    c.expected = rounded(reader_side(digits[i], midpoint.digits), lower, sign);
+    c.by_27_digit_rule = c.expected != rounded(compare_digits(digits[i], midpoint.digits), lower, sign);
+  }
+}
+
+}  // namespace exhaustive
