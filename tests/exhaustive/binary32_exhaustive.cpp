@@ -243,12 +243,15 @@ void Run::summary(double seconds, double cpu_seconds) const {
               cpu_seconds > 0 ? static_cast<double>(session) / cpu_seconds : 0.0);
   std::printf("  rows: %s (E, ULP(x), the row's record, the x1 and x2 comparisons, x2's field)\n",
               grouped(all.values).c_str());
-  std::printf("  reads: 4 texts for each of %s finite values (shortest, midpoint, one digit below, above)\n",
-              grouped(all.finite).c_str());
-  std::printf("  midpoints of at most 27 digits, read exactly: %s; where the reader's 27-digit rule departs from\n"
-              "  IEEE rounding of all the digits (checked against the rule): midpoint %s, below %s, above %s\n",
-              grouped(all.short_midpoints).c_str(), grouped(all.by_27_digit_rule[1]).c_str(),
-              grouped(all.by_27_digit_rule[2]).c_str(), grouped(all.by_27_digit_rule[3]).c_str());
+  std::printf("  reads, for each of %s finite values: the shortest text, the midpoint to the next value,\n"
+              "  one digit below and above it, and for the %s midpoints of more than 27 digits their first 27\n"
+              "  rounded up; the midpoints of at most 27 digits (%s) read whole\n",
+              grouped(all.finite).c_str(), grouped(all.finite - all.short_midpoints).c_str(),
+              grouped(all.short_midpoints).c_str());
+  const auto& rule = all.by_27_digit_rule;
+  std::printf("  reads where the 27-digit rule gives another value than IEEE rounding of all the digits\n"
+              "  (checked against the rule): midpoint %s, below %s, above %s\n",
+              grouped(rule[1]).c_str(), grouped(rule[2]).c_str(), grouped(rule[3]).c_str());
   std::printf("  differences: %s\n", grouped(all.all_differences()).c_str());
   for (int i = 0; i < static_cast<int>(Check::count); ++i) {
     if (all.differences[i] != 0) std::printf("    %s: %s\n", check_names[i], grouped(all.differences[i]).c_str());

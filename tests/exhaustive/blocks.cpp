@@ -11,7 +11,7 @@ namespace {
 
 constexpr const char* header = "binary32 exhaustive check, checker";
 
-// "passed <block> <values> <finite> <short midpoints> <four 27-digit counts>"
+// "passed <block> <values> <finite> <short midpoints> <the 27-digit rule counts of each text>"
 std::string block_line(std::uint32_t block, const Counts& c) {
   std::ostringstream line;
   line << "passed " << block << ' ' << c.values << ' ' << c.finite << ' ' << c.short_midpoints;

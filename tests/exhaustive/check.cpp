@@ -117,8 +117,9 @@ void Checker::check_reads(std::uint32_t bits, Counts& counts, std::vector<Differ
   read_cases(bits, cases_);
   ++counts.finite;
   if (cases_[static_cast<int>(ReadText::midpoint)].significant_digits <= 27) ++counts.short_midpoints;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < read_text_count; ++i) {
     const ReadCase& c = cases_[i];
+    if (!c.present) continue;
     if (c.by_27_digit_rule) ++counts.by_27_digit_rule[i];
     const ProgramRead read = program_read(c.text);
     if (read.failure == 0 && read.outcome == c.expected) continue;

@@ -1,5 +1,5 @@
 // One binary32 bit pattern through every check: its row (row.h) for every
-// pattern, and for a finite value its four answers read back (reader.h). The
+// pattern, and for a finite value its answers read back (reader.h). The
 // program's output is compared with the oracle's, field by field.
 #pragma once
 
@@ -26,11 +26,13 @@ enum class Check {
   read_midpoint,
   read_below,
   read_above,
+  read_above_in_27_digits,
   count
 };
 inline constexpr std::array<const char*, static_cast<int>(Check::count)> check_names = {
     "exponent",      "ULP",           "x field",       "exponent field", "ULP field",       "x1 comparison",
-    "x2 comparison", "x2 field",      "read shortest", "read midpoint",  "read below midpoint", "read above midpoint"};
+    "x2 comparison", "x2 field",      "read shortest", "read midpoint",  "read below midpoint", "read above midpoint",
+    "read 27 digits above midpoint"};
 
 struct Difference {
   std::uint32_t bits = 0;
@@ -45,7 +47,7 @@ struct Counts {
   std::uint64_t values = 0;         // rows checked: every pattern
   std::uint64_t finite = 0;         // values whose four answers were read
   std::uint64_t short_midpoints = 0;  // midpoints of at most 27 digits, read exactly
-  std::array<std::uint64_t, 4> by_27_digit_rule{};  // reads where IEEE rounding of all digits differs
+  std::array<std::uint64_t, read_text_count> by_27_digit_rule{};  // reads where IEEE rounding of all digits differs
   std::array<std::uint64_t, static_cast<int>(Check::count)> differences{};
 
   std::uint64_t all_differences() const;
@@ -65,7 +67,7 @@ class Checker {
 
   Row program_;
   Row oracle_;
-  std::array<ReadCase, 4> cases_;
+  ReadCases cases_;
 };
 
 // "0x3f800000"

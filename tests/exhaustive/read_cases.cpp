@@ -49,12 +49,11 @@ struct BigDecimal {
 // -1, 0 or 1 as the digit string a (read with zeros after its end) is
 // below, equal to or above b; both have their first digit in the same place.
 int compare_digits(std::string_view a, std::string_view b) {
-  for (std::size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
-    const char da = i < a.size() ? a[i] : '0';
-    const char db = i < b.size() ? b[i] : '0';
-    if (da != db) return da < db ? -1 : 1;
-  }
-  return 0;
+  const std::size_t common = std::min(a.size(), b.size());
+  if (const int c = a.substr(0, common).compare(b.substr(0, common)); c != 0) return c < 0 ? -1 : 1;
+  const std::string_view rest = a.size() > common ? a.substr(common) : b.substr(common);
+  if (rest.find_first_not_of('0') == std::string_view::npos) return 0;
+  return a.size() > common ? 1 : -1;
 }
 
 // Where the reader puts `digits` against the midpoint: the first 27 digits
@@ -73,6 +72,22 @@ ReadOutcome rounded(int side, std::uint32_t lower, std::uint32_t sign) {
   const std::uint32_t magnitude = side < 0 ? lower : side > 0 ? upper : (lower % 2 == 0 ? lower : upper);
   if (magnitude == infinity_bits) return {true, 0};
   return {false, sign | magnitude};
+}
+
+// The first 27 digits of a longer digit string, one unit of the last added;
+// a carry out of the first digit makes "1" and moves the exponent up.
+void round_up_to_27_digits(std::string& digits, int& exponent) {
+  digits.resize(kept_digits);
+  std::size_t carry = kept_digits - 1;
+  for (; digits[carry] == '9'; --carry) {
+    digits[carry] = '0';
+    if (carry == 0) {
+      digits = "1";
+      ++exponent;
+      return;
+    }
+  }
+  ++digits[carry];
 }
 
 // "[-]d.ddd...e<exponent>"
@@ -113,7 +128,7 @@ void exact_decimal(std::uint32_t m, int k, Decimal& out) {
   }
 }
 
-void read_cases(std::uint32_t x_bits, std::array<ReadCase, 4>& cases) {
+void read_cases(std::uint32_t x_bits, ReadCases& cases) {
   const std::uint32_t sign = x_bits & sign_bit;
   const std::uint32_t lower = x_bits & ~sign_bit;
   if (lower >= infinity_bits) throw std::logic_error("read_cases of a value that is not finite");
@@ -134,7 +149,7 @@ void read_cases(std::uint32_t x_bits, std::array<ReadCase, 4>& cases) {
   thread_local Decimal midpoint;
   exact_decimal(2 * s + 1, e - 1, midpoint);
 
-  thread_local std::string digits[3];
+  thread_local std::string digits[4];
   digits[0] = midpoint.digits;
   // One more digit: the last digit of a midpoint below 2^24 is a 5 after
   // the point, the midpoints above are integers; one unit of a further
@@ -148,12 +163,20 @@ void read_cases(std::uint32_t x_bits, std::array<ReadCase, 4>& cases) {
   digits[1].push_back('9');
   digits[2] = midpoint.digits;
   digits[2].push_back('1');
-  for (int i = 0; i < 3; ++i) {
+  digits[3] = midpoint.digits;
+  int exponent_27 = midpoint.exponent;
+  const bool long_midpoint = midpoint.digits.size() > kept_digits;
+  if (long_midpoint) round_up_to_27_digits(digits[3], exponent_27);
+  cases[static_cast<int>(ReadText::above_in_27_digits)].present = long_midpoint;
+  for (int i = 0; i < (long_midpoint ? 4 : 3); ++i) {
     ReadCase& c = cases[static_cast<int>(ReadText::midpoint) + i];
-    set_text(c.text, sign != 0, digits[i], midpoint.exponent);
+    // Only the rounded-up digits can carry into a new first digit.
+    const int exponent = i == 3 ? exponent_27 : midpoint.exponent;
+    set_text(c.text, sign != 0, digits[i], exponent);
+    const bool carried = exponent != midpoint.exponent;  // a power of ten above the midpoint
     c.significant_digits = digits[i].size();
-    c.expected = rounded(reader_side(digits[i], midpoint.digits), lower, sign);
-    c.by_27_digit_rule = c.expected != rounded(compare_digits(digits[i], midpoint.digits), lower, sign);
+    c.expected = rounded(carried ? 1 : reader_side(digits[i], midpoint.digits), lower, sign);
+    c.by_27_digit_rule = c.expected != rounded(carried ? 1 : compare_digits(digits[i], midpoint.digits), lower, sign);
   }
 }
 

@@ -1,4 +1,4 @@
-// Answers that read back to a binary32 value: for a finite x, four decimal
+// Answers that read back to a binary32 value: for a finite x, five decimal
 // texts typed as a kind-4 answer, what each must give, and what the program's
 // list-directed input gives.
 //
@@ -8,6 +8,9 @@
 //             two with the even significand.
 //   below, above  the midpoint with one more digit, one unit of that digit
 //             below or above it: the neighbour on that side.
+//   27 digits above  for a midpoint of more than 27 digits, its first 27
+//             digits rounded up: the nearest text above it that the reader
+//             keeps whole (see below): the neighbour away from zero.
 //
 // The next value after the largest finite one is infinity: a text that rounds
 // there overflows, which the reader reports as a conversion error (message
@@ -20,7 +23,9 @@
 // the neighbour toward zero where IEEE rounding of all the digits would tie
 // to even (midpoint) or go up (above). The expected outcome follows the
 // reader's definition; `by_27_digit_rule` marks the texts where it departs
-// from IEEE rounding of the whole text, so that a run can count them.
+// from IEEE rounding of the whole text, so that a run can count them. The
+// fifth text, 27 digits above, is where such a value still reads upward;
+// at the largest finite value it is the one that overflows.
 #pragma once
 
 #include <array>
@@ -30,9 +35,8 @@
 
 namespace exhaustive {
 
-enum class ReadText { shortest, midpoint, below, above };
-inline constexpr std::array<const char*, 4> read_text_names = {"shortest", "midpoint", "below midpoint",
-                                                                "above midpoint"};
+enum class ReadText { shortest, midpoint, below, above, above_in_27_digits };
+inline constexpr int read_text_count = 5;
 
 struct ReadOutcome {
   bool overflow = false;  // conversion error 64 (IEEE: infinity)
@@ -41,15 +45,17 @@ struct ReadOutcome {
 };
 
 struct ReadCase {
+  bool present = true;  // the fifth is only there for a midpoint of more than 27 digits
   std::string text;
   ReadOutcome expected;
   std::size_t significant_digits = 0;
   bool by_27_digit_rule = false;  // IEEE rounding of all the digits gives another value
 };
 
-// The four cases of a finite x (by its bits), in the order of ReadText.
-// Fills `cases` in place.
-void read_cases(std::uint32_t x_bits, std::array<ReadCase, 4>& cases);
+// The cases of a finite x (by its bits), in the order of ReadText. Fills
+// `cases` in place.
+using ReadCases = std::array<ReadCase, read_text_count>;
+void read_cases(std::uint32_t x_bits, ReadCases& cases);
 
 // What the program's list-directed input gives for `text` as the one element
 // of a kind-4 read; a failure other than conversion error 64 is a difference
