@@ -2,7 +2,10 @@
 // finite ones, the reader (check.h), on every core, in blocks that an
 // interrupted run does not check again (blocks.h).
 //
-//   binary32_exhaustive [--state FILE] [--threads N] [--fresh] [--keep-going]
+//   binary32_exhaustive [--state FILE] [--threads N] [--blocks N] [--fresh] [--keep-going]
+//
+// --blocks N checks only the next N blocks of the order, an even spread over
+// the patterns: a short run whose rate stands for the whole one.
 //
 // One progress line (values done, rate, time left); each of the first 20
 // differences as it is found, with its bits, the check and both texts; a
@@ -45,6 +48,7 @@ extern "C" void on_interrupt(int signal_number) {
 struct Options {
   std::string state = "binary32-exhaustive.state";
   unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::uint32_t blocks = block_count;
   bool fresh = false;
   bool keep_going = false;
 };
@@ -58,6 +62,8 @@ bool parse_options(int argc, char** argv, Options& o) {
       o.keep_going = true;
     } else if (a == "--state" && i + 1 < argc) {
       o.state = argv[++i];
+    } else if (a == "--blocks" && i + 1 < argc) {
+      o.blocks = static_cast<std::uint32_t>(std::stoul(argv[++i]));
     } else if (a == "--threads" && i + 1 < argc) {
       o.threads = static_cast<unsigned>(std::stoul(argv[++i]));
       if (o.threads == 0) return false;
@@ -90,10 +96,11 @@ std::string duration(double seconds) {
 
 class Run {
  public:
-  Run(const Options& options, StateFile& state) : options_(options), state_(state), tty_(isatty(1) != 0) {
+  Run(const Options& options, StateFile& state)
+      : options_(options), state_(state), tty_(isatty(1) != 0), values_before_(state.passed().size() * block_size) {
     for (std::uint32_t k = 0; k < block_count; ++k) {
       const std::uint32_t block = block_in_order(k);
-      if (!state.passed().contains(block)) pending_.push_back(block);
+      if (!state.passed().contains(block) && pending_.size() < options.blocks) pending_.push_back(block);
     }
   }
 
@@ -108,12 +115,13 @@ class Run {
   void show_progress();
   void clear_progress();
   Counts totals() const;
-  std::uint64_t values_before() const;
+  bool all_checked() const { return totals().values == all_patterns; }
   void summary(double seconds, double cpu_seconds) const;
 
   const Options& options_;
   StateFile& state_;
   const bool tty_;
+  const std::uint64_t values_before_;  // the blocks that passed in earlier sessions
   std::vector<std::uint32_t> pending_;
   std::atomic<std::size_t> next_{0};
   std::atomic<std::uint64_t> values_done_{0};  // this session
@@ -146,8 +154,8 @@ int Run::go() {
   const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
   summary(seconds, static_cast<double>(std::clock() - cpu_start) / CLOCKS_PER_SEC);
   if (totals().all_differences() != 0) return 1;
-  if (interrupted || stop_) return interrupted ? 2 : 1;
-  state_.remove();
+  if (interrupted) return 2;
+  if (all_checked()) state_.remove();
   return 0;
 }
 
@@ -202,14 +210,10 @@ void Run::report(const std::vector<Difference>& found) {
   if (printed_ == print_limit && !options_.keep_going) stop_ = true;
 }
 
-std::uint64_t Run::values_before() const {
-  return (block_count - pending_.size()) * block_size;
-}
-
 void Run::show_progress() {
   std::lock_guard<std::mutex> hold(lock_);
   const std::uint64_t session = values_done_.load();
-  const std::uint64_t done = values_before() + session;
+  const std::uint64_t done = values_before_ + session;
   const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double rate = seconds > 0 ? static_cast<double>(session) / seconds : 0;
   const std::string left = rate > 0 ? duration(static_cast<double>(all_patterns - done) / rate) : "?";
@@ -232,9 +236,10 @@ Counts Run::totals() const {
 void Run::summary(double seconds, double cpu_seconds) const {
   const Counts all = totals();
   const std::uint64_t session = values_done_.load();
-  const char* end = interrupted ? "interrupted: run it again to go on"
-                    : stop_     ? "stopped at the 20th difference"
-                                : "done";
+  const char* end = interrupted     ? "interrupted: run it again to go on"
+                    : stop_           ? "stopped at the 20th difference"
+                    : all_checked()   ? "done"
+                                      : "the blocks asked for: run it again to go on";
   std::printf("binary32, every bit pattern: %s of %s checked (%s)\n", grouped(all.values).c_str(),
               grouped(all_patterns).c_str(), end);
   std::printf("  this session: %s values in %s on %u threads, %.2f M values/s; %.0f values per CPU second\n",
@@ -263,7 +268,7 @@ void Run::summary(double seconds, double cpu_seconds) const {
 int main(int argc, char** argv) {
   Options options;
   if (!parse_options(argc, argv, options)) {
-    std::fprintf(stderr, "usage: %s [--state FILE] [--threads N] [--fresh] [--keep-going]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--state FILE] [--threads N] [--blocks N] [--fresh] [--keep-going]\n", argv[0]);
     return 3;
   }
   std::signal(SIGINT, on_interrupt);
