@@ -109,7 +109,7 @@ class Run {
  private:
   void work();
   bool check_block(std::uint32_t block, Checker& checker, Counts& counts);
-  void finish_block(std::uint32_t block, const Counts& counts);
+  void finish_block(std::uint32_t block, const Counts& counts, bool whole);
   void report(const std::vector<Difference>& found);
   bool stopping() const { return stop_ || interrupted; }
   void show_progress();
@@ -129,7 +129,7 @@ class Run {
   std::atomic<unsigned> running_{0};
   std::mutex lock_;  // the output, the state file, the counts below
   std::size_t printed_ = 0;
-  Counts failed_;  // the blocks of this session that found a difference
+  Counts unrecorded_;  // the blocks of this session that found a difference or were cut short
   Clock::time_point started_ = Clock::now();
 };
 
@@ -166,8 +166,9 @@ void Run::work() {
     const std::size_t k = next_.fetch_add(1);
     if (k >= pending_.size() || stopping()) return;
     Counts counts;
-    if (!check_block(pending_[k], checker, counts)) return;
-    finish_block(pending_[k], counts);
+    const bool whole = check_block(pending_[k], checker, counts);
+    finish_block(pending_[k], counts, whole);
+    if (!whole) return;
   }
 }
 
@@ -187,12 +188,14 @@ bool Run::check_block(std::uint32_t block, Checker& checker, Counts& counts) {
   return true;
 }
 
-void Run::finish_block(std::uint32_t block, const Counts& counts) {
+// A block that passed whole is written down; what the others checked still
+// counts in this session's summary.
+void Run::finish_block(std::uint32_t block, const Counts& counts, bool whole) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (counts.all_differences() == 0) {
+  if (whole && counts.all_differences() == 0) {
     state_.record(block, counts);
   } else {
-    failed_ += counts;
+    unrecorded_ += counts;
   }
 }
 
@@ -228,7 +231,7 @@ void Run::clear_progress() {
 }
 
 Counts Run::totals() const {
-  Counts all = failed_;
+  Counts all = unrecorded_;
   for (const auto& [block, counts] : state_.passed()) all += counts;
   return all;
 }
