@@ -249,6 +249,14 @@ void Run::summary(double seconds, double cpu_seconds) const {
               grouped(session).c_str(), duration(seconds).c_str(), options_.threads,
               seconds > 0 ? static_cast<double>(session) / seconds / 1e6 : 0.0,
               cpu_seconds > 0 ? static_cast<double>(session) / cpu_seconds : 0.0);
+  if (cpu_seconds > 0 && session > 0) {
+    // What the whole run costs at this session's rate per CPU second, and
+    // the time it takes on cores of this machine's speed that it has to itself.
+    const double whole = cpu_seconds * static_cast<double>(all_patterns) / static_cast<double>(session);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    std::printf("  at that rate all 2^32 values take %s of CPU: %s on %u cores of their own\n",
+                duration(whole).c_str(), duration(whole / cores).c_str(), cores);
+  }
   std::printf("  rows: %s (E, ULP(x), the row's record, the x1 and x2 comparisons, x2's field)\n",
               grouped(all.values).c_str());
   std::printf("  reads, for each of %s finite values: the shortest text, the midpoint to the next value,\n"

@@ -116,7 +116,7 @@ void Checker::check_row(std::uint32_t bits, Counts& counts, std::vector<Differen
 void Checker::check_reads(std::uint32_t bits, Counts& counts, std::vector<Difference>& found, std::size_t keep) {
   read_cases(bits, cases_);
   ++counts.finite;
-  if (cases_[static_cast<int>(ReadText::midpoint)].significant_digits <= 27) ++counts.short_midpoints;
+  if (!cases_[static_cast<int>(ReadText::above_in_27_digits)].present) ++counts.short_midpoints;
   for (int i = 0; i < read_text_count; ++i) {
     const ReadCase& c = cases_[i];
     if (!c.present) continue;

@@ -64,6 +64,18 @@ void append_e_field(std::string& out, float v, int w) {
   out.append(text);
 }
 
+// The ULP field: ULP(x) is 0, the smallest subnormal or a normal power of
+// two, so each of its few values is printed once, when first met.
+void append_ulp_field(std::string& out, float u) {
+  const std::uint32_t bits = bits_of(u);
+  const bool few = bits <= 1 || (bits & 0x807fffffu) == 0;
+  if (!few) return append_e_field(out, u, 14);
+  thread_local std::string printed[257];  // by the exponent field; the last for 2^-149
+  std::string& field = printed[bits == 1 ? 256 : bits >> 23];
+  if (field.empty()) append_e_field(field, u, 14);
+  out.append(field);
+}
+
 void pad_to_column(std::string& out, std::size_t column) { out.resize(column - 1, ' '); }
 
 Comparison compared(float neighbour, float x) {
@@ -88,7 +100,7 @@ void oracle_row(float x, Row& row) {
   std::snprintf(exponent, sizeof exponent, "%d", static_cast<int>(row.exponent));
   row.record.append(exponent);
   pad_to_column(row.record, 32);
-  append_e_field(row.record, u, 14);
+  append_ulp_field(row.record, u);
 
   // In binary32: float + float rounds once to binary32, and the half of u
   // stays a float (a plain 0.5 would make it a double).

@@ -139,7 +139,6 @@ void read_cases(std::uint32_t x_bits, ReadCases& cases) {
   char text[64];
   shortest.text.assign(text, std::to_chars(text, text + sizeof text, x).ptr);
   shortest.expected = {false, x_bits};
-  shortest.significant_digits = 0;  // at most 9: never more than the reader keeps
   shortest.by_27_digit_rule = false;
 
   // lower = s * 2^e, the next value (s + 1) * 2^e, their midpoint (2s + 1) * 2^(e-1).
@@ -165,7 +164,8 @@ void read_cases(std::uint32_t x_bits, ReadCases& cases) {
   digits[2].push_back('1');
   digits[3] = midpoint.digits;
   int exponent_27 = midpoint.exponent;
-  const bool long_midpoint = midpoint.digits.size() > kept_digits;
+  // Trailing zeros of an integer midpoint count as nothing.
+  const bool long_midpoint = midpoint.digits.find_last_not_of('0') + 1 > kept_digits;
   if (long_midpoint) round_up_to_27_digits(digits[3], exponent_27);
   cases[static_cast<int>(ReadText::above_in_27_digits)].present = long_midpoint;
   for (int i = 0; i < (long_midpoint ? 4 : 3); ++i) {
@@ -174,7 +174,6 @@ void read_cases(std::uint32_t x_bits, ReadCases& cases) {
     const int exponent = i == 3 ? exponent_27 : midpoint.exponent;
     set_text(c.text, sign != 0, digits[i], exponent);
     const bool carried = exponent != midpoint.exponent;  // a power of ten above the midpoint
-    c.significant_digits = digits[i].size();
     c.expected = rounded(carried ? 1 : reader_side(digits[i], midpoint.digits), lower, sign);
     c.by_27_digit_rule = c.expected != rounded(carried ? 1 : compare_digits(digits[i], midpoint.digits), lower, sign);
   }

@@ -48,7 +48,6 @@ struct ReadCase {
   bool present = true;  // the fifth is only there for a midpoint of more than 27 digits
   std::string text;
   ReadOutcome expected;
-  std::size_t significant_digits = 0;
   bool by_27_digit_rule = false;  // IEEE rounding of all the digits gives another value
 };
 
