@@ -23,13 +23,15 @@ using format::EntryKind;
 using format::FormatEntry;
 using format::FormatProgram;
 
-// One formatted WRITE whose records end up in `records`: the last one in
-// `records.back()` after end(). The walk evaluates the one variable format
-// expression of a row (the width of E) as `variable`.
+// One formatted WRITE whose records end up in `records`, built in `record`
+// (a unit's buffer, kept from statement to statement as a unit keeps it).
+// The walk evaluates the one variable format expression of a row (the width
+// of E) as `variable`.
 class MemoryWrite {
  public:
-  MemoryWrite(const FormatProgram& program, std::int32_t variable, std::string (&records)[2])
-      : walk_(program), variable_(variable), records_(records) {
+  MemoryWrite(const FormatProgram& program, std::int32_t variable, io::RecordBuffer& record,
+              std::string (&records)[2])
+      : walk_(program), record_(record), variable_(variable), records_(records) {
     if (!program.valid()) throw std::logic_error("a table format does not parse");
     record_.begin();
   }
@@ -80,7 +82,7 @@ class MemoryWrite {
   }
 
   format::FormatWalk walk_;
-  io::RecordBuffer record_;
+  io::RecordBuffer& record_;
   std::int32_t variable_;
   std::string (&records_)[2];
   int count_ = 0;
@@ -105,6 +107,7 @@ Comparison compared(float neighbour, float x) {
 }  // namespace
 
 void program_row(float x, Row& row) {
+  thread_local io::RecordBuffer record;
   thread_local std::string records[2];
   const float u = ULP4(x);
   const float x1 = quad::add(x, u);
@@ -114,7 +117,7 @@ void program_row(float x, Row& row) {
   row.ulp_bits = quad::RealFormat<float>::to_bits(u);
 
   // The row's leading slash ends the record before it: the row is the second.
-  MemoryWrite write_row(formats().row, WIDTH(E), records);
+  MemoryWrite write_row(formats().row, WIDTH(E), record, records);
   write_row << x << E << u;
   if (write_row.end() != 2 || !records[0].empty()) throw std::logic_error("a row is not one record after a slash");
   row.record.assign(records[1]);
@@ -123,7 +126,7 @@ void program_row(float x, Row& row) {
   row.x2 = compared(x2, x);
   row.x2_record.clear();
   if (row.x2 == Comparison::greater) {
-    MemoryWrite write_x2(formats().x2, 0, records);
+    MemoryWrite write_x2(formats().x2, 0, record, records);
     write_x2 << std::string_view(x2_greater_text) << x2;
     write_x2.end();
     row.x2_record.assign(records[0]);

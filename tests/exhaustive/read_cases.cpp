@@ -128,55 +128,79 @@ void exact_decimal(std::uint32_t m, int k, Decimal& out) {
   }
 }
 
+namespace {
+
+void set_shortest(std::uint32_t x_bits, ReadCase& c) {
+  float x;
+  std::memcpy(&x, &x_bits, sizeof x);
+  char text[64];
+  c.text.assign(text, std::to_chars(text, text + sizeof text, x).ptr);
+  c.expected = {false, x_bits};
+  c.by_27_digit_rule = false;
+}
+
+// The magnitude lower = s * 2^e and the next one, (s + 1) * 2^e, have the
+// midpoint (2s + 1) * 2^(e-1).
+void midpoint_above(std::uint32_t lower, Decimal& out) {
+  const std::uint32_t field = lower >> 23;
+  const std::uint32_t s = field == 0 ? lower : (lower & 0x7fffff) | 0x800000;
+  const int e = field == 0 ? -149 : static_cast<int>(field) - 150;
+  exact_decimal(2 * s + 1, e - 1, out);
+}
+
+// One more digit, one unit of it below: that digit is 9 and the number
+// before it goes down by one (the last digit of a midpoint is not 0 unless
+// it is an integer's, and a borrow runs across zeros only).
+void one_digit_below(std::string& digits) {
+  std::size_t borrow = digits.size() - 1;
+  for (; digits[borrow] == '0'; --borrow) digits[borrow] = '9';
+  --digits[borrow];
+  digits.push_back('9');
+}
+
+// A text near the midpoint, its digits starting in the midpoint's first
+// place (or, carried to a new first digit, a power of ten above it).
+void set_near_midpoint(ReadCase& c, std::uint32_t sign, const std::string& digits, int exponent,
+                       const Decimal& midpoint, std::uint32_t lower) {
+  set_text(c.text, sign != 0, digits, exponent);
+  const bool carried = exponent != midpoint.exponent;
+  c.expected = rounded(carried ? 1 : reader_side(digits, midpoint.digits), lower, sign);
+  const ReadOutcome ieee = rounded(carried ? 1 : compare_digits(digits, midpoint.digits), lower, sign);
+  c.by_27_digit_rule = c.expected != ieee;
+}
+
+ReadCase& of(ReadCases& cases, ReadText which) { return cases[static_cast<int>(which)]; }
+
+}  // namespace
+
+// The midpoint and one more digit below and above: one unit of a further
+// digit is less than half the distance to either neighbour (the midpoints
+// below 2^24 end in a 5 after the point, those above are integers, whose
+// further digit is a tenth).
 void read_cases(std::uint32_t x_bits, ReadCases& cases) {
   const std::uint32_t sign = x_bits & sign_bit;
   const std::uint32_t lower = x_bits & ~sign_bit;
   if (lower >= infinity_bits) throw std::logic_error("read_cases of a value that is not finite");
+  set_shortest(x_bits, of(cases, ReadText::shortest));
 
-  float x;
-  std::memcpy(&x, &x_bits, sizeof x);
-  ReadCase& shortest = cases[static_cast<int>(ReadText::shortest)];
-  char text[64];
-  shortest.text.assign(text, std::to_chars(text, text + sizeof text, x).ptr);
-  shortest.expected = {false, x_bits};
-  shortest.by_27_digit_rule = false;
-
-  // lower = s * 2^e, the next value (s + 1) * 2^e, their midpoint (2s + 1) * 2^(e-1).
-  const std::uint32_t field = lower >> 23;
-  const std::uint32_t s = field == 0 ? lower : (lower & 0x7fffff) | 0x800000;
-  const int e = field == 0 ? -149 : static_cast<int>(field) - 150;
   thread_local Decimal midpoint;
-  exact_decimal(2 * s + 1, e - 1, midpoint);
+  thread_local std::string digits;
+  midpoint_above(lower, midpoint);
+  set_near_midpoint(of(cases, ReadText::midpoint), sign, midpoint.digits, midpoint.exponent, midpoint, lower);
+  digits = midpoint.digits;
+  one_digit_below(digits);
+  set_near_midpoint(of(cases, ReadText::below), sign, digits, midpoint.exponent, midpoint, lower);
+  digits.assign(midpoint.digits).push_back('1');
+  set_near_midpoint(of(cases, ReadText::above), sign, digits, midpoint.exponent, midpoint, lower);
 
-  thread_local std::string digits[4];
-  digits[0] = midpoint.digits;
-  // One more digit: the last digit of a midpoint below 2^24 is a 5 after
-  // the point, the midpoints above are integers; one unit of a further
-  // digit is less than half the distance to either neighbour. Below: that
-  // digit is 9 and the one before goes down by 1, which borrows only
-  // across zeros.
-  digits[1] = midpoint.digits;
-  std::size_t borrow = digits[1].size() - 1;
-  for (; digits[1][borrow] == '0'; --borrow) digits[1][borrow] = '9';
-  --digits[1][borrow];
-  digits[1].push_back('9');
-  digits[2] = midpoint.digits;
-  digits[2].push_back('1');
-  digits[3] = midpoint.digits;
-  int exponent_27 = midpoint.exponent;
   // Trailing zeros of an integer midpoint count as nothing.
-  const bool long_midpoint = midpoint.digits.find_last_not_of('0') + 1 > kept_digits;
-  if (long_midpoint) round_up_to_27_digits(digits[3], exponent_27);
-  cases[static_cast<int>(ReadText::above_in_27_digits)].present = long_midpoint;
-  for (int i = 0; i < (long_midpoint ? 4 : 3); ++i) {
-    ReadCase& c = cases[static_cast<int>(ReadText::midpoint) + i];
-    // Only the rounded-up digits can carry into a new first digit.
-    const int exponent = i == 3 ? exponent_27 : midpoint.exponent;
-    set_text(c.text, sign != 0, digits[i], exponent);
-    const bool carried = exponent != midpoint.exponent;  // a power of ten above the midpoint
-    c.expected = rounded(carried ? 1 : reader_side(digits[i], midpoint.digits), lower, sign);
-    c.by_27_digit_rule = c.expected != rounded(carried ? 1 : compare_digits(digits[i], midpoint.digits), lower, sign);
-  }
+  ReadCase& above_in_27 = of(cases, ReadText::above_in_27_digits);
+  above_in_27.present = midpoint.digits.find_last_not_of('0') + 1 > kept_digits;
+  if (!above_in_27.present) return;
+  int exponent = midpoint.exponent;
+  digits = midpoint.digits;
+  round_up_to_27_digits(digits, exponent);
+  set_near_midpoint(above_in_27, sign, digits, exponent, midpoint, lower);
 }
 
 }  // namespace exhaustive
