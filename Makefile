@@ -46,7 +46,8 @@ test: build
 	ctest --preset default
 
 # Every binary32 bit pattern through the row and the reader, on every core
-# (tests/exhaustive/): not part of `make test`, it takes about half an hour.
+# (tests/exhaustive/): not part of `make test`, it takes about half an hour
+# on eight cores (README).
 # An interrupted run goes on where it stopped; EXHAUSTIVE_ARGS passes options
 # (--fresh, --threads N, --blocks N, --keep-going).
 exhaustive: setup
