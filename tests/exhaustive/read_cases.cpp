@@ -103,20 +103,36 @@ void set_text(std::string& text, bool negative, std::string_view digits, int exp
 
 }  // namespace
 
-void exact_decimal(std::uint32_t m, int k, Decimal& out) {
+namespace {
+
+// 2^k for k >= 0, 5^-k for k < 0: the integer that m * 2^k is m times, in
+// units of 10^min(k, 0).
+BigDecimal power_for(int k) {
   static constexpr std::uint32_t powers_of_5[14] = {1,         5,          25,        125,       625,
                                                       3125,      15625,      78125,     390625,    1953125,
                                                       9765625,   48828125,   244140625, 1220703125};
-  BigDecimal n;
-  n.limbs[0] = m;  // m < 2^26 < 10^9
-  int exponent = 0;  // the value is n * 10^exponent
+  BigDecimal p;
+  p.limbs[0] = 1;
   if (k >= 0) {
-    for (int left = k; left > 0; left -= 29) n.multiply(1u << std::min(left, 29));
+    for (int left = k; left > 0; left -= 29) p.multiply(1u << std::min(left, 29));
   } else {
-    // m * 2^k = m * 5^-k * 10^k
-    for (int left = -k; left > 0; left -= 13) n.multiply(powers_of_5[std::min(left, 13)]);
-    exponent = k;
+    for (int left = -k; left > 0; left -= 13) p.multiply(powers_of_5[std::min(left, 13)]);
   }
+  return p;
+}
+
+}  // namespace
+
+void exact_decimal(std::uint32_t m, int k, Decimal& out) {
+  // The powers are made once per thread, on first use: m * 2^k = m * 5^-k * 10^k.
+  constexpr int lowest = -151, highest = 104;
+  if (k < lowest || k > highest) throw std::logic_error("exact_decimal: exponent out of range");
+  thread_local BigDecimal powers[highest - lowest + 1];
+  BigDecimal& power = powers[k - lowest];
+  if (power.limbs[0] == 0) power = power_for(k);  // no power ends in 9 zero digits
+  BigDecimal n = power;
+  n.multiply(m);  // m < 2^26 < 2^31
+  int exponent = std::min(k, 0);  // the value is n * 10^exponent
   out.digits.clear();
   n.append_digits(out.digits);
   out.exponent = exponent + static_cast<int>(out.digits.size()) - 1;
