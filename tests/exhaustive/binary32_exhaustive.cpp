@@ -219,7 +219,8 @@ void Run::show_progress() {
   const std::uint64_t done = values_before_ + session;
   const double seconds = std::chrono::duration<double>(Clock::now() - started_).count();
   const double rate = seconds > 0 ? static_cast<double>(session) / seconds : 0;
-  const std::string left = rate > 0 ? duration(static_cast<double>(all_patterns - done) / rate) : "?";
+  const std::uint64_t to_do = pending_.size() * block_size;  // this session's blocks
+  const std::string left = rate > 0 && to_do > session ? duration(static_cast<double>(to_do - session) / rate) : "?";
   std::printf("%s%s of %s values (%.1f%%), %.2f M/s, %s left%s", tty_ ? "\r\033[K" : "", grouped(done).c_str(),
               grouped(all_patterns).c_str(), 100.0 * static_cast<double>(done) / static_cast<double>(all_patterns),
               rate / 1e6, left.c_str(), tty_ ? "" : "\n");
