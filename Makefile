@@ -13,7 +13,7 @@ if [ -f $(2)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(2
 cmake --preset $(1) >/dev/null
 endef
 
-.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench clean
+.PHONY: all setup build run test exhaustive asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench clean
 
 all: build
 
@@ -44,6 +44,16 @@ run: setup
 
 test: build
 	ctest --preset default
+
+# Every binary32 bit pattern through the row and the reader, on every core
+# (tests/exhaustive/): not part of `make test`, it takes about half an hour
+# on eight cores (README).
+# An interrupted run goes on where it stopped; EXHAUSTIVE_ARGS passes options
+# (--fresh, --threads N, --blocks N, --keep-going).
+exhaustive: setup
+	@$(call configure,default,build)
+	cmake --build --preset default -j $(JOBS) --target binary32_exhaustive
+	build/tests/binary32_exhaustive --state build/binary32-exhaustive.state $(EXHAUSTIVE_ARGS)
 
 asan-test: setup
 	@$(call configure,asan,build-asan)
