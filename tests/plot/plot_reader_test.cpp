@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/paths.h"
+#include "support/golden_sessions.h"
 
 #include "plot/plot_data.h"
 #include "plot/results_file.h"
@@ -18,12 +18,7 @@
 namespace {
 
 using plot::Real;
-
-std::string golden(const std::string& name) {
-  const std::string bytes = test::project_file("tests/golden/" + name);
-  EXPECT_FALSE(bytes.empty()) << "missing golden file " << name;
-  return bytes;
-}
+using test::golden;
 
 struct Collected : plot::ResultsSink {
   std::vector<plot::Row> rows;
