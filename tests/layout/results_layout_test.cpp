@@ -3,9 +3,10 @@
 // (tabulation/kinds.h) and ulp-plot's reader (plot/results_file.h). For the
 // layout of every kind, and for scratch copies of it with one column or width
 // moved, a table of edge values written through the program's own I/O layer
-// reads back row for row: the same values, exponents, comparisons and marker
-// lines. A scratch table does not read under the program's own layouts, so
-// the reader does follow the copy it is given.
+// (support/results_table.h) reads back row for row: the same values,
+// exponents, comparisons and marker lines. A scratch table does not read
+// under the program's own layouts, so the reader does follow the copy it is
+// given.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,17 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "support/results_table.h"
 #include "support/temp_dir.h"
 
-#include "io/statements.h"
-#include "io/unit.h"
 #include "layout/results_layout.h"
 #include "plot/results_file.h"
 #include "quad/real_format.h"
-#include "tabulation/Print_Ulp-3.h"
-#include "tabulation/kinds.h"
 #include "tabulation/ulp48160.h"
-#include "tabulation/width.h"
 
 namespace {
 
@@ -50,44 +47,13 @@ std::vector<Real> edge_values() {
   return values;
 }
 
-// One range of `values` in a table of layout `l`, written as the program
-// writes it (header, column header, rows with their marker and comparison
-// lines, closing line) into the results unit.
-template <class Real>
-void write_table(const ResultsLayout& l, const std::vector<Real>& values, Real (&ULP)(const Real&)) {
-  const auto format = [](const std::string& text) { return format::FormatProgram::parse(text); };
-  const auto header = format(TABLE_FORMAT_TEXT::HEADER(l)), marker = format(TABLE_FORMAT_TEXT::MARKER(l)),
-             row = format(TABLE_FORMAT_TEXT::ROW(l)), x2_text = format(TABLE_FORMAT_TEXT::X2(l)),
-             x1_text = format("(t3,a, \\)"), line = format("(a)");
-  io::WriteStatement(RESULTS_UNIT, line) << " Format: x =s*2^E*Semnificand";
-  for (const char* text : {"", "ULP =2^(E+1-P)", "x1 =x +ULP(x)", "x2 =x +ULP(x)/2."})
-    io::write_list(RESULTS_UNIT, {std::string_view(text)});
-  io::write_list(RESULTS_UNIT, {});
-  io::WriteStatement(RESULTS_UNIT, header) << " x" << "EXPONENT" << "ULP(x)";
-  Real previous_ulp{};
-  for (const Real& x : values) {
-    const Real u = ULP(x), x1 = quad::add(x, u), x2 = quad::add(x, quad::half(u));
-    if (quad::ne(u, previous_ulp)) io::WriteStatement(RESULTS_UNIT, marker).end();
-    previous_ulp = u;
-    const std::int32_t E = row_exponent(x), w = WIDTH(E);
-    io::WriteStatement(RESULTS_UNIT, row, {[&w] { return w; }}) << x << E << u;
-    io::write_list(RESULTS_UNIT, {});
-    io::WriteStatement(RESULTS_UNIT, x1_text) << (quad::gt(x1, x) ? "x1 >x" : quad::eq(x1, x) ? "x1 =x" : "x1 <x");
-    if (quad::eq(x2, x)) io::write_list(RESULTS_UNIT, {";  x2 =x"});
-    else if (quad::gt(x2, x)) io::WriteStatement(RESULTS_UNIT, x2_text) << ";  x2 >x!   x2 =" << x2;
-  }
-  io::WriteStatement(RESULTS_UNIT, marker).end();
-}
-
 // The table of edge values of the kind of `l`, in layout `l`: the bytes of its file.
 std::string table_of_kind(const ResultsLayout& l) {
   const test::TempDir dir;
   const std::string name = (dir.path() / "t.rez").string();
-  io::open_unit(RESULTS_UNIT, name, "unknown");
-  if (l.kind == 4) write_table<float>(l, edge_values<float>(), ULP4);
-  if (l.kind == 8) write_table<double>(l, edge_values<double>(), ULP8);
-  if (l.kind == 16) write_table<quad::Binary128>(l, edge_values<quad::Binary128>(), ULP16);
-  io::close_units();
+  if (l.kind == 4) test::write_results_table<float>(name, l, edge_values<float>(), ULP4);
+  if (l.kind == 8) test::write_results_table<double>(name, l, edge_values<double>(), ULP8);
+  if (l.kind == 16) test::write_results_table<quad::Binary128>(name, l, edge_values<quad::Binary128>(), ULP16);
   return dir.read("t.rez");
 }
 
