@@ -22,7 +22,7 @@
 
 namespace plot {
 
-// One real field of the file (E16.7, E14.7, E24.16, E23.16 or D40.34).
+// One real field of the file (x, ULP(x) or x2, edited as its kind's layout says).
 struct Real {
   enum class Class { finite, zero, infinite, nan, asterisks };
   Class cls = Class::zero;
