@@ -13,6 +13,7 @@
 
 #include "support/process.h"
 #include "support/results_table.h"
+#include "support/temp_dir.h"
 
 #include "plot/plot_data.h"
 #include "plot/results_file.h"
@@ -24,12 +25,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // A kind-4 results file of `rows` rows, x from 2^-20 to 2^20, written as the
-// program writes its tables (support/results_table.h).
+// program writes its tables (support/results_table.h), in a directory that
+// goes when the benchmarks end.
 std::string write_table(long long rows) {
+  static const test::TempDir dir("ulp-plot-bench-");
   static std::map<long long, std::string> made;
   if (auto it = made.find(rows); it != made.end()) return it->second;
-  const std::string path = (fs::temp_directory_path() / ("ulp-plot-bench-" + std::to_string(rows) + "-4.rez")).string();
-  fs::remove(path);
+  const std::string path = (dir.path() / ("t-" + std::to_string(rows) + "-4.rez")).string();
   std::vector<float> xs;
   xs.reserve(static_cast<std::size_t>(rows));
   for (long long i = 0; i < rows; ++i)
@@ -38,15 +40,6 @@ std::string write_table(long long rows) {
   made[rows] = path;
   return path;
 }
-
-struct Removal {
-  ~Removal() {
-    for (long long rows : {250'000LL, 1'000'000LL, 2'000'000LL}) {
-      std::error_code ignored;
-      fs::remove(fs::temp_directory_path() / ("ulp-plot-bench-" + std::to_string(rows) + "-4.rez"), ignored);
-    }
-  }
-} removal;
 
 void BM_ReadAndThin(benchmark::State& state) {
   const std::string path = write_table(state.range(0));
