@@ -75,18 +75,22 @@ fuzz-build: setup
 	@$(call configure,fuzz,build-fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Each fuzz target over its checked-in seeds only: a quick check that none of them fails.
+# The seeds of a fuzz target: checked in (fuzz/corpus/<target>/), or copied
+# by the build from the project's own files (build-fuzz/fuzz/seeds/<target>/).
+SEED_DIRS = for d in fuzz/corpus/$$name build-fuzz/fuzz/seeds/$$name; do [ -d $$d ] && seeds="$$seeds $$d"; done
+
+# Each fuzz target over its seeds only: a quick check that none of them fails.
 fuzz-seeds: fuzz-build
 	@for f in build-fuzz/fuzz/*_fuzz; do \
-	  name=$$(basename $$f); [ -d fuzz/corpus/$$name ] || continue; \
-	  echo "== $$name over its seeds"; $$f -runs=0 -timeout=10 fuzz/corpus/$$name >/dev/null 2>&1 || { $$f -runs=0 -timeout=10 fuzz/corpus/$$name; exit 1; }; \
+	  name=$$(basename $$f); seeds=; $(SEED_DIRS); [ -n "$$seeds" ] || continue; \
+	  echo "== $$name over its seeds"; $$f -runs=0 -timeout=10 $$seeds >/dev/null 2>&1 || { $$f -runs=0 -timeout=10 $$seeds; exit 1; }; \
 	done
 
 fuzz: fuzz-build
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  seeds=; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
+	  seeds=; $(SEED_DIRS); \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 build-fuzz/corpus/$$name $$seeds || exit 1; \
 	done
 

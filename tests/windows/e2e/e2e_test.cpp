@@ -34,6 +34,7 @@
 #include "support/golden_sessions.h"
 #include "support/process.h"
 #include "support/report_lines.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -45,22 +46,13 @@ using test::write_file;
 
 using test::golden;
 
-class TempDir {
+// The program's directories, open to all (the case run as nobody needs one).
+class TempDir : public test::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ulp-windows-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+  TempDir() : test::TempDir("ulp-windows-") {
+    fs::permissions(path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec, fs::perm_options::add);
   }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 // The name wine shows for a Linux path: its drive Z: is the root.
