@@ -89,8 +89,8 @@ class MemoryWrite {
 };
 
 struct Formats {
-  FormatProgram row = FormatProgram::parse(KIND_DESCRIPTION<float>::ROW_FORMAT);
-  FormatProgram x2 = FormatProgram::parse(KIND_DESCRIPTION<float>::X2_FORMAT);
+  FormatProgram row = FormatProgram::parse(TABLE_FORMAT_TEXT::ROW(KIND_DESCRIPTION<float>::LAYOUT));
+  FormatProgram x2 = FormatProgram::parse(TABLE_FORMAT_TEXT::X2(KIND_DESCRIPTION<float>::LAYOUT));
 };
 
 const Formats& formats() {
