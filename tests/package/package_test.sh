@@ -58,15 +58,21 @@ deb_worked_example() {
   same_file "$scratch/deb-run/t-4.rez" "$golden/worked_example.rez"
 }
 
-# ulp keeps its debug information for this: the rows of its own routines.
-deb_traceback() {
-  mkdir "$scratch/deb-fail"
-  local status=0
-  (cd "$scratch/deb-fail" && printf '4\nt\n1 2 x\n' | "$deb_root/usr/bin/ulp" > /dev/null 2> err.txt) || status=$?
+# A syntax error in the range, run in DIRECTORY by COMMAND: exit status 59,
+# and the traceback's row of the main program with its line, which the
+# program reads from its own debug information (the packages keep it).
+# failed_run_traceback DIRECTORY COMMAND...
+failed_run_traceback() {
+  local dir=$1 status=0
+  shift
+  mkdir "$dir"
+  (cd "$dir" && printf '4\nt\n1 2 x\n' > answers.txt && "$@" < answers.txt > /dev/null 2> err.txt) || status=$?
   [ "$status" = 59 ] || fail "exit status $status, not 59"
-  grep -Eq $'^ulp +[0-9A-F]{16} +MAIN_ULP +[0-9]+ +main-ULP-2\\.cpp\r$' "$scratch/deb-fail/err.txt" ||
-    fail "no row of MAIN_ULP with its line in: $(cat "$scratch/deb-fail/err.txt")"
+  grep -Eq $'^ulp(\\.exe)? +[0-9A-F]{16} +MAIN_ULP +[0-9]+ +main-ULP-2\\.cpp\r$' "$dir/err.txt" ||
+    fail "no row of MAIN_ULP with its line in: $(cat "$dir/err.txt")"
 }
+
+deb_traceback() { failed_run_traceback "$scratch/deb-fail" "$deb_root/usr/bin/ulp"; }
 
 deb_version_and_contents() {
   [ "$("$deb_root/usr/bin/ulp-plot" --version)" = "ulp-plot $version" ] || fail "ulp-plot --version: wrong"
@@ -100,6 +106,8 @@ zip_worked_example() {
   same_file "$scratch/zip-run/out.txt" "$golden/worked_example.out"
   same_file "$scratch/zip-run/t-4.rez" "$golden/worked_example.rez"
 }
+
+zip_traceback() { failed_run_traceback "$scratch/zip-fail" wine_run "$zip_root/ulp.exe"; }
 
 zip_picture() {
   mkdir "$scratch/linux-plot"
@@ -170,6 +178,7 @@ check "deb: lintian finds no error nor warning" deb_lintian
 check "zip: README.txt, manual pages and licence with CR LF" zip_texts
 "$source_dir/cmake/wine-server.sh" start "$wine_prefix"
 check "zip: the worked example with its ulp.exe under wine gives the golden files" zip_worked_example
+check "zip: a failed run's traceback names the routine and line" zip_traceback
 check "zip: its ulp-plot.exe draws what the Linux ulp-plot draws" zip_picture
 check "zip: a results file under a path of more than 300 characters" zip_long_path
 check "zip: the version resource and manifest as Windows reads them" zip_resources
