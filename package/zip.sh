@@ -14,9 +14,10 @@ trap 'rm -rf "$work"' EXIT
 dir=$work/$folder
 mkdir -p "$dir/licenses"
 
-# ulp.exe whole (its traceback reads its own debug information); ulp-plot.exe stripped.
+# ulp.exe whole (its traceback reads its own debug information); ulp-plot.exe
+# stripped, which writes a time into its header: the epoch's, not the clock's.
 cp "$build/ulp.exe" "$dir/ulp.exe"
-x86_64-w64-mingw32-strip -o "$dir/ulp-plot.exe" "$build/plot/ulp-plot.exe"
+SOURCE_DATE_EPOCH=$epoch x86_64-w64-mingw32-strip -o "$dir/ulp-plot.exe" "$build/plot/ulp-plot.exe"
 
 sed "s/@VERSION@/$version/; s/@FOLDER@/$folder/" "$here/windows/README.txt" > "$work/README.txt"
 crlf "$work/README.txt" "$dir/README.txt"
