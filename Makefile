@@ -13,7 +13,7 @@ if [ -f $(2)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(2
 cmake --preset $(1) >/dev/null
 endef
 
-.PHONY: all setup build run test exhaustive asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench clean
+.PHONY: all setup build run test exhaustive asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench package package-test clean
 
 all: build
 
@@ -115,10 +115,13 @@ windows-test: windows
 # browser driver from web/package-lock.json). emcc finds its own JavaScript
 # modules under Debian's Node.js directory.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+define web_configure
+scripts/setup.sh web
+cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
+export $(WEB_ENV); $(call configure,web,build-web)
+endef
 web:
-	@scripts/setup.sh web
-	@cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
-	@export $(WEB_ENV); $(call configure,web,build-web)
+	@$(web_configure)
 	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
 
 # Its tests: the unit and platform tests under Node.js, the page in chromium.
@@ -134,5 +137,25 @@ web-serve: web
 web-bench: web build
 	node bench/web/rows_per_second.js
 
+# The packages a user installs, in build-package/ (package/package.sh): the
+# .deb, the Windows zip and the site archive, each with its checksum, from the
+# programs of build/, build-windows/ and build-web/.
+package: setup
+	@scripts/setup.sh package
+	@$(call configure,default,build)
+	cmake --build --preset default -j $(JOBS) --target ulp ulp-plot
+	@scripts/setup.sh windows
+	@$(call configure,windows,build-windows)
+	cmake --build --preset windows -j $(JOBS) --target ulp ulp-plot
+	@$(web_configure)
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target site
+	package/package.sh $(CURDIR) build-package build build-windows build-web
+
+# The packages as users meet them: each unpacked and its programs run (the
+# zip's under wine, the site in chromium), lintian, and a second make package
+# in another directory giving the same bytes.
+package-test: package
+	JOBS=$(JOBS) tests/package/package_test.sh $(CURDIR) build-package
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang build-windows build-web
+	rm -rf build build-asan build-bench build-fuzz build-clang build-windows build-web build-package

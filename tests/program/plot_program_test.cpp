@@ -294,6 +294,20 @@ TEST(PlotProgram, OutputOptionAndStandardOutput) {
   EXPECT_EQ(files_in(dir.path()).size(), 2u);
 }
 
+// The version is the project's, from the one place it is written.
+TEST(PlotProgram, VersionIsTheProjectVersion) {
+  const std::string cmake = test::project_file("CMakeLists.txt");
+  const std::string key = "project(ulp VERSION ";
+  const std::size_t at = cmake.find(key);
+  ASSERT_NE(at, std::string::npos) << "no project version in CMakeLists.txt";
+  const std::string project_version = cmake.substr(at + key.size(), cmake.find(' ', at + key.size()) - at - key.size());
+  test::TempDir dir;
+  const auto run = plot(dir.path(), {"--version"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "ulp-plot " + project_version + "\n");
+  EXPECT_TRUE(files_in(dir.path()).empty());
+}
+
 TEST(PlotProgram, BadInputEndsWithOneLineNamingTheFileAndLine) {
   struct Case {
     const char* what;

@@ -499,7 +499,7 @@ TEST(StartUp, CommandLineArgumentsChangeNothing) {
   const auto reference = test::run_program(one_range_then_stop, {.directory = plain.path()});
   const auto run = test::run_program(
       one_range_then_stop,
-      {.directory = with_arguments.path(), .arguments = {"-h", "--kind=8", "two words", "t-8.rez", ""}});
+      {.directory = with_arguments.path(), .arguments = {"-h", "--version", "--kind=8", "two words", "t-8.rez", ""}});
   EXPECT_EQ(reference.exit_status, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, reference.out);
