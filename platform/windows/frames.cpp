@@ -14,6 +14,7 @@
 
 #include <backtrace.h>
 
+#include "platform/frame_lookup.h"
 #include "platform/platform.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/image.h"
@@ -30,26 +31,14 @@ std::uintptr_t executable_offset = 0;
 std::once_flag debug_info_once;
 char executable_path[MAX_PATH + 1];
 
-void ignore_error(void*, const char*, int) {}
-
 backtrace_state* lookup_state() {
   std::call_once(debug_info_once, [] {
     const DWORD length = GetModuleFileNameA(nullptr, executable_path, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return;
     executable_offset = windows::load_offset(GetModuleHandleA(nullptr));
-    debug_info = backtrace_create_state(executable_path, 1, ignore_error, nullptr);
+    debug_info = backtrace_create_state(executable_path, 1, frame_lookup::ignore_error, nullptr);
   });
   return debug_info;
-}
-
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-int collect_level(void* data, std::uintptr_t, const char* file, int line, const char* function) {
-  static_cast<std::vector<SourceLevel>*>(data)->push_back({file, line, function});
-  return 0;
 }
 
 // One step outward: the caller's context from the callee's. False when the
@@ -108,12 +97,12 @@ bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::strin
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                            reinterpret_cast<LPCSTR>(lookup_pc), &module)) {
       const DWORD length = GetModuleFileNameA(module, module_path, MAX_PATH);
-      if (length != 0 && length < MAX_PATH) frame.module = base_name(std::string_view(module_path, length));
+      if (length != 0 && length < MAX_PATH) frame.module = frame_lookup::base_name(std::string_view(module_path, length), "\\/");
     }
 
     std::vector<SourceLevel> levels;
     if (state != nullptr && module == executable && (wants_levels == nullptr || wants_levels(frame.module)))
-      backtrace_pcinfo(state, lookup_pc - executable_offset, collect_level, ignore_error, &levels);
+      backtrace_pcinfo(state, lookup_pc - executable_offset, frame_lookup::collect_level, frame_lookup::ignore_error, &levels);
     frame.levels = levels;
     if (!visit(frame, data)) return true;
 
