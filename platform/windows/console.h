@@ -1,10 +1,23 @@
 // Internal to the Windows implementation: what the console events, the key
-// wait and the standard streams share about a console that goes away.
+// wait and the standard streams share about a console that goes away, and
+// the console read and written in its own characters.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
+#include <string_view>
+
+#include "platform/platform.h"
+
 namespace platform::windows {
+
+// A read of the console (ReadConsoleW), its characters given as the
+// program's text: what does not fit `room` is given by the next read. A
+// console that goes away during the read is the close event.
+ReadResult read_console(HANDLE console, char* buffer, std::size_t room);
+// The program's text written to a console in characters (WriteConsoleW).
+WriteResult write_console(HANDLE console, std::string_view text);
 
 // The routine that the system calls with a console event, on a thread of its
 // own: hands the interrupt, the break key and the close to the handler, and
