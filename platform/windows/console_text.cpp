@@ -68,11 +68,8 @@ ReadResult read_failed(HANDLE console, DWORD error) {
   return {0, static_cast<ErrorCode>(error), false};
 }
 
-}  // namespace
-
 // An interrupted read is not retried here: the interrupt key ends the run.
-ReadResult read_console(HANDLE console, char* buffer, std::size_t room) {
-  if (!read_ahead.empty()) return give_read_ahead(buffer, room);
+ReadResult read_characters(HANDLE console, char* buffer, std::size_t room) {
   wchar_t characters[read_chunk];
   DWORD got = 0;
   SetLastError(ERROR_SUCCESS);
@@ -84,8 +81,19 @@ ReadResult read_console(HANDLE console, char* buffer, std::size_t room) {
   if (got != 0 && characters[0] == L'\x1a') return {0, 0, false};
   if (got == 0) return nothing_read(console);
   take_characters(characters, got);
-  if (read_ahead.empty()) return read_console(console, buffer, room);  // half a character alone
+  if (read_ahead.empty()) return read_characters(console, buffer, room);  // half a character alone
   return give_read_ahead(buffer, room);
+}
+
+}  // namespace
+
+// The watch of the console lets go of it for the read.
+ReadResult read_console(HANDLE console, char* buffer, std::size_t room) {
+  if (!read_ahead.empty()) return give_read_ahead(buffer, room);
+  pause_console_watch();
+  const ReadResult result = read_characters(console, buffer, room);
+  resume_console_watch();
+  return result;
 }
 
 WriteResult write_console(HANDLE console, std::string_view text) {

@@ -673,37 +673,49 @@ const std::string window_close_report =
 
 // The terminal hangs up, as when its window is closed. wine takes no SIGHUP
 // (it would end the process without a word); a process that ignores it, as
-// one started by nohup, goes on and sees only its console. A read in progress
-// fails, the console's device not ready; a read that begins later finds the
-// end of the console's input, with the console gone. Either is the close
-// event: its report, exit status 2. At the file-name prompt the read is in
-// progress; after a long table it begins once the terminal has gone.
-TEST(ConsoleClose, AHangUpAtAPromptIsTheCloseEvent) {
+// one started by nohup, goes on and sees only its console, which answers
+// every question and takes every write as before. The program notices it all
+// the same, wherever the run is: at a prompt its read fails; during a table
+// (its status line drawn or not) and at the key wait nothing of the program
+// reads the console, but a read of the console's input that has to wait
+// fails at once. It is the close event: its report, exit status 2, and the
+// table ends there.
+TEST(ConsoleClose, AHangUpIsTheCloseEventWhereverTheRunIs) {
   struct Case {
+    const char* where;
     const char* answers;
-    const char* shown;  // the hang-up comes once the console shows this
-    const char* grown;  // ... and once this file has grown past its header
+    const char* shown;       // the hang-up comes once the console shows this
+    bool output_on_console;  // the program's output on the console too (the report is then lost with it)
   };
+  const std::string table = "8\rt\r1 2000000 1\r";
   const Case cases[] = {
-      {"4\r", "Input file name", nullptr},
-      {"8\rt\r1 200000 1\r", "xStep", "t-8.rez"},
+      {"at a prompt", "4\r", "Input file name", false},
+      {"during a table", table.c_str(), "xStep", false},
+      {"during a table with its status line", table.c_str(), " rows (", true},
+      {"at the key wait", "4\rt\r1 2 0.5\rn\r", "Apasa orice tasta", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
     TempDir dir;
-    ConsoleSession session(dir.path(), {.in_child = [] { signal(SIGHUP, SIG_IGN); }});
+    ConsoleSession session(dir.path(), {.in_child = [] { signal(SIGHUP, SIG_IGN); }, .output_on_console = c.output_on_console});
     ASSERT_TRUE(session.wait_until_ready()) << session.out();
     session.type(c.answers);
     ASSERT_TRUE(session.wait_for_output(c.shown)) << session.out();
-    if (c.grown != nullptr) {
-      const auto deadline = std::chrono::steady_clock::now() + 60s;
-      while (read_file(dir.path() / c.grown).size() < 10000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-      EXPECT_EQ(session.out().find("Another Range"), std::string::npos) << "the table has ended already";
-    }
+    const fs::path results = dir.path() / "t-8.rez";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::error_code unknown;
+    while (c.answers == table && fs::file_size(results, unknown) < 10000 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
     session.hang_up();
-    EXPECT_EQ(session.end(), 2) << c.shown << "\n" << session.err();
-    EXPECT_EQ(session.err().find(window_close_report), 0u) << c.shown << "\n" << session.err();
-    EXPECT_FALSE(traceback_rows(session.err()).empty()) << session.err();
+    EXPECT_EQ(session.end(), 2) << session.err();
+    if (!c.output_on_console) {
+      EXPECT_EQ(session.err().find(window_close_report), 0u) << session.err();
+      EXPECT_FALSE(traceback_rows(session.err()).empty()) << session.err();
+    }
+    // The table's last row never came.
+    if (c.answers == table) {
+      EXPECT_EQ(read_file(results).find("2.0000000000000000E+06"), std::string::npos);
+    }
   }
 }
 
