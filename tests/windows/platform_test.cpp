@@ -5,7 +5,8 @@
 // console closed), the hand-over of a console that has gone to the close
 // event, and the report of processor faults; the load offset of a module that
 // the loader moved; and, for the end-to-end tests, which run it at a console,
-// the key test's table of key presses and the status line of a long table.
+// the key test's table of key presses and the status line of a long table,
+// also on a console that goes away.
 #include <windows.h>
 #include <xmmintrin.h>
 
@@ -485,12 +486,39 @@ int status_line_child() {
   return failures == 0 ? 0 : 1;
 }
 
+// A long table's status line whose console goes away (its handle stops
+// working, as when the console is freed): the next update fails, and that is
+// the close event, which ends the run with its report and status 2. Returns
+// 97 if the table goes on.
+int status_line_gone_child() {
+  rt::start_run();
+  const HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return 2;
+  SetStdHandle(STD_OUTPUT_HANDLE, output);
+  DWORD done = 0;
+  WriteFile(output, "\r\n", 2, &done, nullptr);
+  const SHORT row = console_cursor(output).Y;
+  io::TableProgress progress(2'000'000'000);
+  bool gone = false;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+    for (int rows = 0; rows < 1000; ++rows) progress.row_done();
+    Sleep(1);
+    if (!gone && console_row(output, row).find(" rows (") != std::string::npos) {
+      CloseHandle(output);
+      gone = true;
+    }
+  }
+  return 97;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--key-table") == 0) return key_table_child();
   if (argc == 3 && std::strcmp(argv[1], "--close-hand-over") == 0) return close_hand_over_child(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--status-line") == 0) return status_line_child();
+  if (argc == 2 && std::strcmp(argv[1], "--status-line-gone") == 0) return status_line_gone_child();
   if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
     rt::start_run();
     raise_console_event(static_cast<DWORD>(std::atoi(argv[2])));

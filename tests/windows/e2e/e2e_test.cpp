@@ -755,4 +755,14 @@ TEST(ConsoleStatusLine, NoEscapeByteAndTheModeKept) {
   EXPECT_EQ(session.out(), "");
 }
 
+// The same on a console that goes away during the table: an update that
+// fails there is the close event (wine's console takes every update, so the
+// platform test makes the console's handle stop working).
+TEST(ConsoleStatusLine, AnUpdateThatFailsOnAConsoleThatHasGoneIsTheCloseEvent) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {.program = {ULP_WINDOWS_PLATFORM_TEST, "--status-line-gone"}});
+  EXPECT_EQ(session.end(60s), 2) << session.out() << session.err();
+  EXPECT_EQ(session.err().find(window_close_report), 0u) << session.err();
+}
+
 }  // namespace
