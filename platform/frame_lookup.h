@@ -11,10 +11,12 @@
 namespace platform::frame_lookup {
 
 // The file name of `path` without its directory: what follows the last of
-// `separators` ("/" on a POSIX system; "\\/" on Windows, where both separate).
-inline std::string_view base_name(std::string_view path, std::string_view separators) {
+// `separators` ("/" on a POSIX system; "\\/" on Windows, where both separate
+// and names are in wide characters).
+template <typename Char>
+std::basic_string_view<Char> base_name(std::basic_string_view<Char> path, std::basic_string_view<Char> separators) {
   const auto last = path.find_last_of(separators);
-  return last == std::string_view::npos ? path : path.substr(last + 1);
+  return last == std::basic_string_view<Char>::npos ? path : path.substr(last + 1);
 }
 
 // libbacktrace's error callback: a program counter without source levels, or

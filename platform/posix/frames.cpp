@@ -95,7 +95,7 @@ _Unwind_Reason_Code add_frame(_Unwind_Context* context, void* data) {
   frame.module = "Unknown";
   Dl_info module{};
   if (dladdr(reinterpret_cast<void*>(lookup_pc), &module) != 0 && module.dli_fname && *module.dli_fname)
-    frame.module = frame_lookup::base_name(module.dli_fname, "/");
+    frame.module = frame_lookup::base_name<char>(module.dli_fname, "/");
 
   std::vector<SourceLevel> levels;
   backtrace_state* state = lookup_state();

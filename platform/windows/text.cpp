@@ -11,9 +11,8 @@ UINT text_code_page() {
   return code_page;
 }
 
-std::wstring to_wide(std::string_view text) {
+std::wstring to_wide(std::string_view text, UINT code_page) {
   if (text.empty()) return {};
-  const UINT code_page = text_code_page();
   const int size = static_cast<int>(text.size());
   const int length = MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
   if (length <= 0) return {};
@@ -22,9 +21,8 @@ std::wstring to_wide(std::string_view text) {
   return wide;
 }
 
-std::string from_wide(std::wstring_view wide) {
+std::string from_wide(std::wstring_view wide, UINT code_page) {
   if (wide.empty()) return {};
-  const UINT code_page = text_code_page();
   const int size = static_cast<int>(wide.size());
   const int length = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return {};

@@ -18,10 +18,12 @@ namespace platform::windows {
 
 UINT text_code_page();
 
-// `text` in wide characters; empty when it is empty or cannot be converted.
-std::wstring to_wide(std::string_view text);
-// Back to the program's text; empty when it cannot be converted.
-std::string from_wide(std::wstring_view wide);
+// `text` (the program's, or in another code page) in wide characters; empty
+// when it is empty or cannot be converted.
+std::wstring to_wide(std::string_view text, UINT code_page = text_code_page());
+// Back to the program's text (or another code page); empty when it cannot be
+// converted.
+std::string from_wide(std::wstring_view wide, UINT code_page = text_code_page());
 
 // Whether `handle` is the standard output or error and a console: what is
 // written there goes in characters.

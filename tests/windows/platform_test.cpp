@@ -24,6 +24,8 @@
 #include "platform/platform.h"
 #include "platform/windows/console.h"
 #include "platform/windows/image.h"
+#include "platform/windows/long_names.h"
+#include "platform/windows/text.h"
 #include "rt/console_events.h"
 #include "rt/diagnostics.h"
 #include "rt/faults.h"
@@ -87,6 +89,55 @@ TEST(ResultsFile, AbsoluteNameResolvesTheParentDirectory) {
   std::string expected = current;
   if (expected.back() != '\\') expected += '\\';
   EXPECT_EQ(platform::absolute_name(".\\sub\\..\\t-4.rez"), expected + "t-4.rez");
+}
+
+// ---- Names longer than MAX_PATH ---------------------------------------------
+
+// A full name of MAX_PATH (260) characters or more goes to the file functions
+// in its long form; anything else as it is.
+TEST(LongNames, TheLongFormOfAFullName) {
+  const std::wstring long_part(300, L'a');
+  const std::wstring at_limit(MAX_PATH - 1 - 3, L'a');  // with "C:\\", one short of MAX_PATH
+  const struct {
+    std::wstring full;
+    std::wstring form;
+  } cases[] = {
+      {L"C:\\dir\\t-4.rez", L"C:\\dir\\t-4.rez"},
+      {L"C:\\" + at_limit, L"C:\\" + at_limit},
+      {L"C:\\" + at_limit + L"a", L"\\\\?\\C:\\" + at_limit + L"a"},
+      {L"Z:\\tmp\\" + long_part, L"\\\\?\\Z:\\tmp\\" + long_part},
+      {L"\\\\server\\share\\" + long_part, L"\\\\?\\UNC\\server\\share\\" + long_part},
+      {L"\\\\?\\C:\\" + long_part, L"\\\\?\\C:\\" + long_part},
+      {L"\\\\.\\device\\" + long_part, L"\\\\.\\device\\" + long_part},
+      {L"relative\\" + long_part, L"relative\\" + long_part},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::windows::long_name_form(c.full), c.form) << c.full.size() << " characters";
+  }
+}
+
+// What wine allows: a results file under a 300-character name opens, named
+// absolutely or relative to the current directory, and its absolute name is
+// the whole of it.
+TEST(LongNames, AResultsFileUnderA300CharacterNameOpens) {
+  const std::string base = temp_directory();
+  std::wstring directory = L"\\\\?\\" + platform::windows::full_path(platform::windows::to_wide(base));
+  std::string relative;
+  for (int level = 0; level < 3; ++level) {
+    directory += L"\\" + std::wstring(90, L'd');
+    ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr)) << GetLastError();
+    relative += std::string(90, 'd') + "\\";
+  }
+  const std::string absolute = platform::windows::from_wide(directory.substr(4)) + "\\t-4.rez";
+  ASSERT_GT(absolute.size(), 300u);
+  ASSERT_TRUE(SetCurrentDirectoryA(base.c_str()));
+  for (const std::string& name : {absolute, relative + "t-4.rez"}) {
+    const platform::OpenResult file = platform::open_results_file(name);
+    ASSERT_EQ(file.failure, platform::OpenFailure::none) << name.size() << " characters, error " << file.error;
+    EXPECT_EQ(platform::write_all(file.handle, "kept\r\n").error, 0);
+    EXPECT_EQ(platform::close(file.handle), 0);
+  }
+  EXPECT_EQ(platform::absolute_name(relative + "t-4.rez"), absolute);
 }
 
 // ---- The image: where the loader put it ------------------------------------

@@ -326,6 +326,26 @@ TEST(FailuresTraceback, AWriteFailureInATableNamesTheRoutineOfTheKind) {
   }
 }
 
+// The traceback reads the program's own file by its name, whatever its
+// script and length: a copy of the program in a folder named in Romanian, or
+// in one whose full name is longer than 260 characters, still names the main
+// program and the line of its read.
+TEST(FailuresTraceback, TheProgramInAFolderNamedInAnyScriptOrLongerThan260Characters) {
+  TempDir copies;
+  const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'd') + "/" + std::string(60, 'd') + "/" +
+                           std::string(60, 'd');
+  for (const std::string folder : {"\u0219tiin\u021b\u0103", deep.c_str()}) {
+    const fs::path program = copies.path() / folder / "ulp.exe";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(ULP_WINDOWS_PROGRAM, program);
+    ASSERT_TRUE(folder.size() < 100 || windows_name(program).size() > 260) << windows_name(program);
+    TempDir dir;
+    const Outcome run = run_ulp("", dir.path(), Input::file, {.program = program.string()});
+    EXPECT_EQ(run.status, 24) << run.err;
+    EXPECT_GT(main_program_line(run.err), 0) << folder << "\n" << run.err;
+  }
+}
+
 struct OpenCase {
   std::string kind;
   std::string base;
