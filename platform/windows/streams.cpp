@@ -1,6 +1,6 @@
 // Standard streams and files on Windows: the standard handles with ReadFile
 // and WriteFile, nothing buffered, bytes unchanged (no text-mode translation
-// anywhere on this path).
+// anywhere on this path); a console in its own characters (console_text.cpp).
 #include <windows.h>
 
 #include "platform/platform.h"
