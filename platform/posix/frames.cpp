@@ -62,7 +62,8 @@ backtrace_state* debug_info = nullptr;
 std::once_flag debug_info_once;
 
 backtrace_state* lookup_state() {
-  std::call_once(debug_info_once, [] { debug_info = backtrace_create_state(nullptr, 1, frame_lookup::ignore_error, nullptr); });
+  std::call_once(debug_info_once,
+                 [] { debug_info = backtrace_create_state(nullptr, 1, frame_lookup::ignore_error, nullptr); });
   return debug_info;
 }
 

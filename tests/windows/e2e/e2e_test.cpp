@@ -338,7 +338,7 @@ TEST(FailuresTraceback, TheProgramInAFolderNamedInAnyScriptOrLongerThan260Charac
     const fs::path program = copies.path() / folder / "ulp.exe";
     fs::create_directories(program.parent_path());
     fs::copy_file(ULP_WINDOWS_PROGRAM, program);
-    ASSERT_TRUE(folder.size() < 100 || windows_name(program).size() > 260) << windows_name(program);
+    if (folder == deep) ASSERT_GT(windows_name(program).size(), 260u);
     TempDir dir;
     const Outcome run = run_ulp("", dir.path(), Input::file, {.program = program.string()});
     EXPECT_EQ(run.status, 24) << run.err;
@@ -461,7 +461,8 @@ struct ConsoleSetup {
 
 class ConsoleSession {
  public:
-  explicit ConsoleSession(const fs::path& directory, ConsoleSetup setup = {}) : output_on_console_(setup.output_on_console) {
+  explicit ConsoleSession(const fs::path& directory, ConsoleSetup setup = {})
+      : output_on_console_(setup.output_on_console) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -683,7 +684,8 @@ TEST(ConsoleName, ARedirectedStreamGetsTheNameInUtf8) {
   session.type("4\r" + romanian + "\\absent\\x\r");
   EXPECT_EQ(session.end(), 29) << session.err();
   EXPECT_EQ(first_line(session.err()),
-            test::severe_line(29, "file not found", 1, windows_name(dir.path()) + "\\" + romanian + "\\absent\\x-4.rez"));
+            test::severe_line(29, "file not found", 1,
+                              windows_name(dir.path()) + "\\" + romanian + "\\absent\\x-4.rez"));
 }
 
 // ---- Console: the console goes away ----------------------------------------
@@ -717,14 +719,16 @@ TEST(ConsoleClose, AHangUpIsTheCloseEventWhereverTheRunIs) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
     TempDir dir;
-    ConsoleSession session(dir.path(), {.in_child = [] { signal(SIGHUP, SIG_IGN); }, .output_on_console = c.output_on_console});
+    const ConsoleSetup setup{.in_child = [] { signal(SIGHUP, SIG_IGN); }, .output_on_console = c.output_on_console};
+    ConsoleSession session(dir.path(), setup);
     ASSERT_TRUE(session.wait_until_ready()) << session.out();
     session.type(c.answers);
     ASSERT_TRUE(session.wait_for_output(c.shown)) << session.out();
     const fs::path results = dir.path() / "t-8.rez";
     const auto deadline = std::chrono::steady_clock::now() + 60s;
     std::error_code unknown;
-    while (c.answers == table && fs::file_size(results, unknown) < 10000 && std::chrono::steady_clock::now() < deadline)
+    while (c.answers == table && fs::file_size(results, unknown) < 10000 &&
+           std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(10ms);
     session.hang_up();
     EXPECT_EQ(session.end(), 2) << session.err();
