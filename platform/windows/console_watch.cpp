@@ -110,16 +110,19 @@ void pause_console_watch() {
   if (watched == INVALID_HANDLE_VALUE) return;
   std::unique_lock<std::mutex> lock(watch_mutex);
   paused = true;
-  if (reading) {
-    INPUT_RECORD wake_up{};
-    wake_up.EventType = MENU_EVENT;
-    wake_up.Event.MenuEvent.dwCommandId = wake_command;
-    DWORD written = 0;
-    WriteConsoleInputW(watched, &wake_up, 1, &written);
+  if (!reading) return;
+  INPUT_RECORD wake_up{};
+  wake_up.EventType = MENU_EVENT;
+  wake_up.Event.MenuEvent.dwCommandId = wake_command;
+  DWORD written = 0;
+  // The watch's read ends with the wake-up, or fails: either way the watch
+  // lets go. A console that does not take the wake-up has gone, and fails
+  // the read soon; two seconds cover a loaded machine.
+  if (WriteConsoleInputW(watched, &wake_up, 1, &written) && written == 1) {
+    watch_changed.wait(lock, [] { return !reading; });
+  } else {
+    watch_changed.wait_for(lock, std::chrono::seconds(2), [] { return !reading; });
   }
-  // Two seconds cover a loaded machine; a console that neither fails nor
-  // takes the wake-up is left to the program's own read.
-  watch_changed.wait_for(lock, std::chrono::seconds(2), [] { return !reading; });
 }
 
 void resume_console_watch() {

@@ -338,7 +338,9 @@ TEST(FailuresTraceback, TheProgramInAFolderNamedInAnyScriptOrLongerThan260Charac
     const fs::path program = copies.path() / folder / "ulp.exe";
     fs::create_directories(program.parent_path());
     fs::copy_file(ULP_WINDOWS_PROGRAM, program);
-    if (folder == deep) ASSERT_GT(windows_name(program).size(), 260u);
+    if (folder == deep) {
+      ASSERT_GT(windows_name(program).size(), 260u);
+    }
     TempDir dir;
     const Outcome run = run_ulp("", dir.path(), Input::file, {.program = program.string()});
     EXPECT_EQ(run.status, 24) << run.err;
