@@ -105,11 +105,11 @@ windows:
 	@$(call configure,windows,build-windows)
 	cmake --build --preset windows -j $(JOBS)
 
-# Its tests under wine, with one wine server kept running for the whole run.
+# Its tests under wine, with a wine server of their own kept running for the
+# whole run (a second run beside it gets a wine prefix of its own).
 WINE_PREFIX = $(CURDIR)/build-windows/wineprefix
 windows-test: windows
-	cmake/wine-server.sh start $(WINE_PREFIX)
-	ctest --preset windows; status=$$?; cmake/wine-server.sh stop $(WINE_PREFIX); exit $$status
+	cmake/wine-server.sh run $(WINE_PREFIX) ctest --preset windows
 
 # The page: a static site in build-web/site/ (emscripten; xterm.js and the
 # browser driver from web/package-lock.json). emcc finds its own JavaScript

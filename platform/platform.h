@@ -186,7 +186,9 @@ enum class ConsoleEvent : int {
 // meets the gone console first, and such a read, write or wait lets the
 // handler end the run before it would fail. If the run goes on after all (the
 // handler left the end to a thread that was ending it already), the read,
-// write or wait fails as it would have.
+// write or wait fails as it would have. It is noticed also while the program
+// does nothing with the console (during a table): where the system would not
+// tell, the implementation watches the console itself.
 using ConsoleEventHandler = bool (*)(ConsoleEvent event);
 
 // Installs `handler`. Call before any other thread exists. A handler that
