@@ -19,7 +19,8 @@ HANDLE console_input();
 
 // The watch of the console's input while the program does not read it
 // (console_watch.cpp): a console that goes away meanwhile is the close event.
-// Started with the console events; paused for every read of the console and
+// Started with the console events, only where a console may go away without
+// the close event (an emulator's); paused for every read of the console and
 // for the key wait, resumed after a read.
 void start_console_watch(HANDLE console);
 void pause_console_watch();

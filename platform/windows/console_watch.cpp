@@ -1,5 +1,6 @@
 // The watch of the console's input, for a console that goes away while the
-// program does not read it (during a table, between prompts). The system
+// program does not read it (during a table, between prompts), where the
+// system does not tell of it. The system
 // tells of a closed console window with the close event; a console that an
 // emulator keeps for a terminal (wine) says nothing when the terminal hangs
 // up, answers every question as before and takes every write, but fails a
@@ -99,9 +100,17 @@ void put_back_events(HANDLE console, std::span<const INPUT_RECORD> events) {
   }
 }
 
+// A console of the system tells of its end with the close event, and its
+// input queue is left alone; only a console that an emulator keeps for a
+// terminal (wine, which its ntdll says) can go away without a word.
+static bool console_may_go_silently() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 void start_console_watch(HANDLE console) {
   DWORD mode = 0;
-  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return;
+  if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode) || !console_may_go_silently()) return;
   watched = console;
   std::thread(watch).detach();
 }
