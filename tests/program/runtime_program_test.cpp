@@ -448,6 +448,69 @@ TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
   }
 }
 
+// The process that `parent` started (its only child); -1 while there is none.
+pid_t only_child_of(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
+// A write of the results file that stalls (a slow disk, a network file
+// system) while the run ends by a signal: here the write of a row's x2 part,
+// held up for twelve seconds by strace. The end waits a bounded time for the
+// line, then cuts it: the file ends with its last whole line long before the
+// write would have gone on, and the write, when it goes on, adds nothing.
+// (The process itself is gone only once strace lets its stalled thread go.)
+TEST(ConsoleEvents, AnEndDuringAStalledWriteCutsTheOpenLineAndEndsSoon) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
+  const std::string answers = "4\nt\n1 3 1\n";
+  const auto strace_options = [](const fs::path& file, const std::string& log, const std::string& inject) {
+    std::vector<std::string> options = {"-f", "-qq", "-o", log, "-P", file.string(), "-e", "trace=write"};
+    if (!inject.empty()) options.insert(options.end(), {"-e", inject});
+    options.push_back(test::program());
+    return options;
+  };
+  // Which write of the results file is the first x2 part, and the file up to
+  // its x1 part.
+  test::TempDir trial;
+  const fs::path trial_file = trial.path() / "t-4.rez", log = trial.path() / "writes";
+  const test::Run traced = test::run_program(
+      answers + "n\n", {.directory = trial.path(), .arguments = strace_options(trial_file, log.string(), "")},
+      "/usr/bin/strace");
+  ASSERT_EQ(traced.exit_status, 0) << traced.err;
+  ASSERT_NE(read_file(log).find(";  x2"), std::string::npos) << read_file(log);
+  std::ifstream writes(log);
+  int x2_write = 0;
+  for (std::string line; std::getline(writes, line);) {
+    if (line.find("write(") == std::string::npos) continue;
+    ++x2_write;
+    if (line.find(";  x2") != std::string::npos) break;
+  }
+  const std::string whole = read_file(trial_file);
+  const std::string before_x1 = whole.substr(0, whole.find("  x1 "));
+
+  test::TempDir dir;
+  const fs::path file = dir.path() / "t-4.rez";
+  const std::string stall = "inject=write:delay_enter=12000000:when=" + std::to_string(x2_write);
+  test::RunningProgram program(
+      {.directory = dir.path(), .input_kind = test::InputKind::pipe, .arguments = strace_options(file, "/dev/null", stall)},
+      {}, "/usr/bin/strace");
+  ASSERT_TRUE(program.type(answers));
+  const auto x1_last = [&] {
+    const std::string text = read_file(file);
+    return text.ends_with("  x1 >x") || text.ends_with("  x1 =x");
+  };
+  ASSERT_TRUE(test::eventually(x1_last)) << read_file(file);
+  const pid_t ulp = only_child_of(program.pid());
+  ASSERT_GT(ulp, 0);
+  kill(ulp, SIGINT);
+  EXPECT_TRUE(test::eventually([&] { return read_file(file) == before_x1; }, 8s)) << read_file(file);
+  const test::Run run = program.finish();
+  EXPECT_EQ(run.exit_status, 0) << run.err;
+  EXPECT_EQ(first_line(run.err), "velmar: error (200): program aborting due to control-C event");
+  EXPECT_EQ(read_file(file), before_x1);
+}
+
 // Standard output a pipe whose reader has gone (as after `ulp | head -c 10`):
 // the write fails like any other, with the system's line and 38 naming
 // CONOUT$, and the results file keeps its whole records. The same when the
