@@ -3,6 +3,7 @@
 // end the terminal has shown, gone from the screen afterwards, and never in
 // the way of a report or of the shell.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/paths.h"
+#include "support/process.h"
 #include "support/run_program.h"
 #include "support/terminal_window.h"
 
@@ -295,6 +299,63 @@ TEST(TableProgress, ALineTypedDuringTheTableEndsTheDrawing) {
   EXPECT_TRUE(drawings(screen, echo).empty()) << screen.substr(echo);
 }
 
+// Keys typed during a table, with or without Enter: their echo stays as the
+// terminal showed it, the line goes around it and is not drawn again, and the
+// screen ends as it would with no status line at all (TERM=dumb), with the
+// same answers read.
+TEST(TableProgress, KeysTypedDuringTheTableStayAsEchoedAndTheScreenIsAsWithoutTheLine) {
+  const struct {
+    const char* what;
+    std::string typed;       // during the table
+    std::string at_prompt;   // at "Another Range?", when it is not answered by what was typed
+  } cases[] = {
+      {"a key, then Enter at the prompt: another range", "y", "\r"},
+      {"a word and Enter: the answer", "no\r", ""},
+      {"Enter alone: the answer", "\r", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> screens[2];
+    for (long rows = 500000;; rows *= 4) {
+      bool typed_during_the_table = true;
+      for (const int dumb : {0, 1}) {
+        test::TempDir dir;
+        results_to_null_device(dir);
+        test::TerminalWindow session({test::program()}, [&] { in_directory(dir, dumb ? "dumb" : "xterm"); });
+        start_table(session, rows);
+        if (dumb) {
+          std::this_thread::sleep_for(1500ms);
+        } else {
+          ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 60s)) << session.screen();
+        }
+        session.type(c.typed);
+        std::this_thread::sleep_for(1s);  // several updates of a line meanwhile
+        typed_during_the_table &= session.screen().find("Another Range?") == std::string::npos;
+        if (!typed_during_the_table) break;
+        ASSERT_TRUE(session.wait_for_screen("Another Range? (Y,y / char):", 0, 300s)) << session.screen();
+        if (!c.at_prompt.empty()) {
+          session.type(c.at_prompt);
+          ASSERT_TRUE(session.wait_for_screen("xStep: ", session.screen().find("Another Range?"), 20s));
+          ASSERT_TRUE(session.wait_until_reading());
+          session.type("0 0 0\r");
+        } else {
+          ASSERT_TRUE(session.wait_for_screen("Apasa orice tasta", 0, 20s)) << session.screen();
+          std::this_thread::sleep_for(300ms);
+          session.type("x");
+        }
+        EXPECT_EQ(exit_code(session.wait_status(60s)), 0);
+        screens[dumb] = session.lines();
+        if (!dumb) {
+          EXPECT_FALSE(drawings(session.screen()).empty()) << "no line was drawn";
+        }
+      }
+      if (typed_during_the_table) break;
+      ASSERT_LT(rows, 100000000) << "the table never ran long enough";
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+  }
+}
+
 // A terminal that cannot take a line back (TERM dumb or unset) gets no
 // status line: not one escape sequence.
 TEST(TableProgress, NoLineOnADumbTerminal) {
@@ -339,6 +400,105 @@ TEST(TableProgress, SigtermDuringTheTableLeavesACleanScreen) {
   const std::vector<std::string> screen = session.lines();
   ASSERT_EQ(screen.size(), 3u) << session.screen();
   EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
+}
+
+// ---- A terminal that rewraps its lines on a resize (tmux) -------------------
+
+// A tmux server of the test's own (its socket in the test's directory) with
+// one window, `columns` wide, running the program there.
+class TmuxWindow {
+ public:
+  TmuxWindow(const test::TempDir& dir, int columns) : dir_(dir), socket_((dir.path() / "tmux").string()) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-s", "w", "-x", std::to_string(columns), "-y", "24", "-c",
+          dir.path().string(), test::program(), ";", "set-option", "-g", "remain-on-exit", "on"});
+  }
+  ~TmuxWindow() { tmux({"kill-server"}); }
+  TmuxWindow(const TmuxWindow&) = delete;
+  TmuxWindow& operator=(const TmuxWindow&) = delete;
+
+  void keys(const std::string& text) { tmux({"send-keys", "-t", "w", "-l", text}); }
+  void key(const std::string& name) { tmux({"send-keys", "-t", "w", name}); }
+  void resize(int columns) { tmux({"resize-window", "-t", "w", "-x", std::to_string(columns), "-y", "24"}); }
+  bool ended() { return tmux({"display-message", "-p", "-t", "w", "#{pane_dead}"}) == "1\n"; }
+  // Every line the window holds, its history first, wrapped lines joined.
+  std::vector<std::string> lines() {
+    std::vector<std::string> lines;
+    std::istringstream text(tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "w"}));
+    for (std::string line; std::getline(text, line);) lines.push_back(line.erase(line.find_last_not_of(' ') + 1));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+  // The lines that show `text`.
+  int count(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : lines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  bool shows(const std::string& text) { return count(text) > 0; }
+
+ private:
+  // Runs tmux on the test's server; what it printed.
+  std::string tmux(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/tmux", "-S", socket_});
+    const std::filesystem::path out = dir_.path() / "tmux-output";
+    const pid_t pid = test::start_process(arguments, [&] {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) _exit(126);
+      dup2(fd, STDOUT_FILENO);
+      unsetenv("TMUX");
+    });
+    test::wait_process(pid, 10s);
+    std::ifstream file(out);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  const test::TempDir& dir_;
+  std::string socket_;
+};
+
+bool eventually_true(const std::function<bool()>& done, Clock::duration limit) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
+
+// A window narrowed below 20 columns during a table, then widened: the line
+// shown goes at the first update at the narrow width (this terminal rewraps
+// it onto several rows there, and keeps a screen cleared from its first row
+// in its history), comes back once only when the window is wide again, and
+// an interrupt leaves none behind its report, after the key's echo.
+TEST(TableProgress, ANarrowedThenWidenedWindowInATerminalThatRewrapsKeepsOneLineAtMost) {
+  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux";
+  test::TempDir dir;
+  std::filesystem::create_symlink("/dev/null", dir.path() / "t-16.rez");
+  TmuxWindow window(dir, 80);
+  ASSERT_TRUE(eventually_true([&] { return window.shows("(4;8;16):"); }, 20s)) << testing::PrintToString(window.lines());
+  window.keys("16");
+  window.key("Enter");
+  ASSERT_TRUE(eventually_true([&] { return window.shows("(NO extension):"); }, 20s));
+  window.keys("t");
+  window.key("Enter");
+  ASSERT_TRUE(eventually_true([&] { return window.shows("xStep:"); }, 20s));
+  window.keys("1 2 1e-7");
+  window.key("Enter");
+  ASSERT_TRUE(eventually_true([&] { return window.shows(status_mark); }, 60s));
+  std::this_thread::sleep_for(1s);  // a few updates at the first width
+  window.resize(18);
+  std::this_thread::sleep_for(1s);  // a few updates at that width
+  window.resize(80);
+  EXPECT_TRUE(eventually_true([&] { return window.shows(status_mark); }, 20s));
+  std::this_thread::sleep_for(500ms);  // and a few more at this one
+  EXPECT_EQ(window.count(status_mark), 1) << testing::PrintToString(window.lines());
+  window.key("C-c");
+  ASSERT_TRUE(eventually_true([&] { return window.ended(); }, 60s));
+  const std::vector<std::string> lines = window.lines();
+  ASSERT_GE(lines.size(), 5u) << testing::PrintToString(lines);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{" Input real kind (4;8;16): 16", "Input file name (NO extension): t",
+                                      " Input xStart, xEnd (0=stop), xStep: 1 2 1e-7",
+                                      "^Cvelmar: error (200): program aborting due to control-C event"}));
+  for (const std::string& line : lines) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
 }
 
 // ---- Job control: the table as a job of an interactive shell ---------------
