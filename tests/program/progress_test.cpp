@@ -194,6 +194,20 @@ TEST(TableProgress, ErasedBeforeTheNextOutputSoTheScreenIsAsWithoutIt) {
   EXPECT_NE(line.find(" rows/s, "), std::string::npos) << line;
 }
 
+// A table of a few thousand rows ends well within its quiet first second:
+// nothing of a line on the screen, not even for a moment.
+TEST(TableProgress, AShortTableDrawsNoLine) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  how.rows = 5000;
+  ASSERT_NO_FATAL_FAILURE(run_table(how, dir, outcome));
+  EXPECT_TRUE(drawings(outcome.session->screen()).empty()) << outcome.session->screen();
+  EXPECT_EQ(outcome.session->screen().find('\x1b'), std::string::npos) << outcome.session->screen();
+  EXPECT_EQ(outcome.session->lines(), dialog_text(5000));
+}
+
 // A window narrower than the line: a shorter text, never as wide as the
 // window; below the shortest text, no line at all.
 TEST(TableProgress, NarrowWindowsGetAShorterLineThatNeverWraps) {
@@ -246,6 +260,10 @@ TEST(TableProgress, AResizeDuringTheTableLeavesNothingBehind) {
       if (!session.wait_for_screen(status_mark, session.screen().size(), 5s)) return false;
     }
     if (session.screen().find("Another Range?") != std::string::npos) return false;
+    // Meanwhile one line under the answers, and nothing left of the wider one.
+    const std::vector<std::string> now = session.lines();
+    EXPECT_EQ(now.size(), 4u) << session.screen();
+    EXPECT_NE(now.back().find(status_mark), std::string::npos) << now.back();
     session.resize(100);
     return session.wait_for_screen(status_mark, session.screen().size(), 5s) &&
            session.screen().find("Another Range?") == std::string::npos;
@@ -356,11 +374,11 @@ TEST(TableProgress, KeysTypedDuringTheTableStayAsEchoedAndTheScreenIsAsWithoutTh
   }
 }
 
-// A terminal that cannot take a line back (TERM dumb or unset) gets no
-// status line: not one escape sequence.
+// A terminal that cannot take a line back (TERM dumb, empty or unset) gets
+// no status line: not one escape sequence.
 TEST(TableProgress, NoLineOnADumbTerminal) {
-  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
-    SCOPED_TRACE(term == nullptr ? "TERM unset" : term);
+  for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : std::string("TERM=") + term);
     test::TempDir dir;
     results_to_null_device(dir);
     TableOutcome outcome;
@@ -383,9 +401,39 @@ TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
   ASSERT_GE(screen.size(), 5u);
   EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
   // The interrupt key echoes as ^C where the status line stood, then the report.
-  const std::size_t report = screen[3].find("velmar: error (200): program aborting due to control-C event");
-  EXPECT_TRUE(report == 0 || (report != std::string::npos && screen[3].substr(0, report) == "^C")) << screen[3];
+  EXPECT_EQ(screen[3], "^Cvelmar: error (200): program aborting due to control-C event");
   for (const std::string& line : screen) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
+  // The line went before the report came (a report as wide as the line would
+  // hide one written over it).
+  const std::string& bytes = session.screen();
+  const std::size_t report = bytes.find("velmar: error (200)");
+  std::size_t drawn_end = 0;
+  for (const Drawing& drawing : drawings(bytes)) {
+    if (drawing.at < report) drawn_end = drawing.at + status_bytes_at(bytes, drawing.at);
+  }
+  EXPECT_NE(bytes.substr(drawn_end, report - drawn_end).find("\x1b[K"), std::string::npos)
+      << bytes.substr(drawn_end, report - drawn_end);
+}
+
+// An interrupt at once after the window narrowed, before any update at the
+// new width: the line, which the terminal has rewrapped onto several rows,
+// goes whole, and the report starts its own line at its first column.
+TEST(TableProgress, AnInterruptAtOnceAfterTheWindowNarrowedLeavesNoFragment) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  test::TerminalWindow session({test::program()}, [&] { in_directory(dir); });
+  start_table(session, 2000000000);
+  ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
+  session.resize(25);
+  kill(session.pid(), SIGINT);
+  EXPECT_EQ(exit_code(session.wait_status(60s)), 0);
+  const std::vector<std::string> screen = session.lines();
+  ASSERT_GE(screen.size(), 5u) << session.screen();
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 4),
+            (std::vector<std::string>{" Input real kind (4;8;16): 4", "Input file name (NO extension): t",
+                                      " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1",
+                                      "velmar: error (200): program aborting due to control-C event"}))
+      << session.screen();
 }
 
 // SIGTERM reports nothing, and leaves no status line on the screen either.
@@ -546,21 +594,30 @@ class StatusLineJobs : public testing::Test {
   }
 
   // The program as the shell's job in the foreground, in a table long enough
-  // for the test, with its status line shown.
+  // for the test, with its status line shown. It is started by a short name,
+  // so that the shell's line about the job is shorter than the status line.
   void start_long_table() {
-    shell->type(std::string(test::program()) + "\n");
+    std::filesystem::create_symlink(test::program(), dir.path() / std::filesystem::path(test::program()).filename());
+    shell->type("./" + std::filesystem::path(test::program()).filename().string() + "\n");
     start_table(*shell, 30000000);
     program = process_in_session(shell->pid(), std::filesystem::path(test::program()).filename());
     ASSERT_GT(program, 0);
     ASSERT_TRUE(shell->wait_for_screen(status_mark, 0, 60s)) << shell->screen();
   }
 
-  // Ctrl-Z: the job stops and the shell has its prompt back.
+  // Ctrl-Z: the job stops and the shell has its prompt back; its line about
+  // the job, which it writes after the key's echo, stands alone.
   void stop_the_job() {
     const std::size_t mark = shell->screen().size();
     shell->type("\x1a");
     ASSERT_TRUE(shell->wait_for_screen("Stopped", mark)) << shell->screen().substr(mark);
     ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("Stopped", mark))) << shell->screen().substr(mark);
+    const std::string name = "./" + std::filesystem::path(test::program()).filename().string();
+    bool shell_line_alone = false;
+    for (const std::string& line : shell->lines()) {
+      shell_line_alone |= line.find("Stopped") != std::string::npos && line.ends_with(" " + name);
+    }
+    EXPECT_TRUE(shell_line_alone) << shell->screen().substr(mark);
   }
 
   // Nothing of the status line on the screen.

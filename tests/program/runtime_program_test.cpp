@@ -197,31 +197,39 @@ TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
 }
 
 // A write refused for the file size limit (ulimit -f, with SIGXFSZ at its
-// default, which would kill): the platform's own line, then 38; the file
-// ends with a whole record.
-TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
-  test::TempDir fresh, limited;
+// default, which would kill): the platform's own line, then 38, at once; the
+// file ends with its last whole line, wherever the limit falls (in a row, in
+// a comparison line's x1 part or in its x2 part, while the line holds the end
+// of the run).
+TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeLine) {
+  test::TempDir fresh;
   const std::string input = "8\nt\n1 2 0.0625\ny\n0 0 0\n";
   const auto reference = test::run_program(input, {.directory = fresh.path()});
   ASSERT_EQ(reference.exit_status, 0) << reference.err;
   const std::string full = read_file(fresh.path() / "t-8.rez");
-  constexpr rlim_t limit = 700;
-  ASSERT_GT(full.size(), limit);
-
-  const auto run = test::run_program(input, {.directory = limited.path(), .in_child = [] {
-                                               signal(SIGXFSZ, SIG_DFL);
-                                               const rlimit size{limit, limit};
-                                               setrlimit(RLIMIT_FSIZE, &size);
-                                             }});
-  EXPECT_EQ(run.exit_status, 38);
-  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EFBIG));
-  const std::string rest = run.err.substr(run.err.find('\n') + 1);
-  EXPECT_EQ(first_line(rest),
-            "velmar: severe (38): error during write, unit 1, file " + (limited.path() / "t-8.rez").string());
-  const std::string file = read_file(limited.path() / "t-8.rez");
-  EXPECT_LE(file.size(), limit);
-  EXPECT_EQ(full.substr(0, file.size()), file);
-  EXPECT_TRUE(holds_whole_records(file)) << file;
+  const auto within = [&](const std::string& text) { return static_cast<rlim_t>(full.find(text, 500) + 3); };
+  const struct {
+    const char* what;
+    rlim_t limit;
+  } cases[] = {{"in a row", within("E+00")}, {"in an x1 part", within("  x1 ")}, {"in an x2 part", within(";  x2")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(full.size(), c.limit);
+    test::TempDir limited;
+    const auto started = std::chrono::steady_clock::now();
+    const auto run = test::run_program(input, {.directory = limited.path(), .in_child = [&] {
+                                                 signal(SIGXFSZ, SIG_DFL);
+                                                 const rlimit size{c.limit, c.limit};
+                                                 setrlimit(RLIMIT_FSIZE, &size);
+                                               }});
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1500ms) << "the end waited";
+    EXPECT_EQ(run.exit_status, 38);
+    EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EFBIG));
+    const std::string rest = run.err.substr(run.err.find('\n') + 1);
+    EXPECT_EQ(first_line(rest),
+              "velmar: severe (38): error during write, unit 1, file " + (limited.path() / "t-8.rez").string());
+    EXPECT_EQ(read_file(limited.path() / "t-8.rez"), full.substr(0, full.rfind("\r\n", c.limit - 2) + 2));
+  }
 }
 
 // A first write that fails leaves an earlier file exactly as it was: it is
@@ -408,8 +416,10 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
         ASSERT_TRUE(program.type("1 2e9 1\n"));  // far more rows than the test waits for
         ASSERT_TRUE(test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
       }
+      const auto sent = std::chrono::steady_clock::now();
       program.send(e.signal);
       const auto run = program.finish();
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms) << "the end waited";
       EXPECT_EQ(run.exit_status, e.status);
       EXPECT_EQ(first_line(run.err), std::string("velmar: error (200): program aborting due to ") + e.word + " event");
       EXPECT_NE(run.err.find(traceback_header), std::string::npos);
