@@ -260,10 +260,12 @@ TEST(TableProgress, AResizeDuringTheTableLeavesNothingBehind) {
       if (!session.wait_for_screen(status_mark, session.screen().size(), 5s)) return false;
     }
     if (session.screen().find("Another Range?") != std::string::npos) return false;
-    // Meanwhile one line under the answers, and nothing left of the wider one.
+    // Meanwhile the last line drawn under the answers, and nothing left of
+    // the wider one.
+    if (!session.wait_for_screen("\x1b[J\r", session.screen().rfind(status_mark), 5s)) return false;
     const std::vector<std::string> now = session.lines();
     EXPECT_EQ(now.size(), 4u) << session.screen();
-    EXPECT_NE(now.back().find(status_mark), std::string::npos) << now.back();
+    EXPECT_EQ(now.back(), drawings(session.screen()).back().text) << session.screen();
     session.resize(100);
     return session.wait_for_screen(status_mark, session.screen().size(), 5s) &&
            session.screen().find("Another Range?") == std::string::npos;

@@ -467,11 +467,12 @@ pid_t only_child_of(pid_t parent) {
 
 // A write of the results file that stalls (a slow disk, a network file
 // system) while the run ends by a signal: here the write of a row's x2 part,
-// held up for twelve seconds by strace. The end waits a bounded time for the
-// line, then cuts it: the file ends with its last whole line long before the
-// write would have gone on, and the write, when it goes on, adds nothing.
-// (The process itself is gone only once strace lets its stalled thread go.)
-TEST(ConsoleEvents, AnEndDuringAStalledWriteCutsTheOpenLineAndEndsSoon) {
+// held up by strace. The end waits a bounded time for the line: a line
+// finished meanwhile stays; one still unfinished is cut, and the file ends
+// with its last whole line long before the write would have gone on, which
+// then adds nothing. (The process itself is gone only once strace lets its
+// stalled thread go.)
+TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
   const std::string answers = "4\nt\n1 3 1\n";
   const auto strace_options = [](const fs::path& file, const std::string& log, const std::string& inject) {
@@ -497,28 +498,39 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteCutsTheOpenLineAndEndsSoon) {
     if (line.find(";  x2") != std::string::npos) break;
   }
   const std::string whole = read_file(trial_file);
-  const std::string before_x1 = whole.substr(0, whole.find("  x1 "));
-
-  test::TempDir dir;
-  const fs::path file = dir.path() / "t-4.rez";
-  const std::string stall = "inject=write:delay_enter=12000000:when=" + std::to_string(x2_write);
-  test::RunningProgram program(
-      {.directory = dir.path(), .input_kind = test::InputKind::pipe, .arguments = strace_options(file, "/dev/null", stall)},
-      {}, "/usr/bin/strace");
-  ASSERT_TRUE(program.type(answers));
-  const auto x1_last = [&] {
-    const std::string text = read_file(file);
-    return text.ends_with("  x1 >x") || text.ends_with("  x1 =x");
+  const std::size_t x1 = whole.find("  x1 ");
+  const struct {
+    const char* what;
+    int stall_ms;
+    std::string file;  // in the end
+  } cases[] = {
+      {"a stall shorter than the end's wait: the line is finished", 500, whole.substr(0, whole.find("\r\n", x1) + 2)},
+      {"a longer one: the line is cut", 12000, whole.substr(0, x1)},
   };
-  ASSERT_TRUE(test::eventually(x1_last)) << read_file(file);
-  const pid_t ulp = only_child_of(program.pid());
-  ASSERT_GT(ulp, 0);
-  kill(ulp, SIGINT);
-  EXPECT_TRUE(test::eventually([&] { return read_file(file) == before_x1; }, 8s)) << read_file(file);
-  const test::Run run = program.finish();
-  EXPECT_EQ(run.exit_status, 0) << run.err;
-  EXPECT_EQ(first_line(run.err), "velmar: error (200): program aborting due to control-C event");
-  EXPECT_EQ(read_file(file), before_x1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path file = dir.path() / "t-4.rez";
+    const std::string stall =
+        "inject=write:delay_enter=" + std::to_string(c.stall_ms * 1000) + ":when=" + std::to_string(x2_write);
+    test::RunningProgram program(
+        {.directory = dir.path(), .input_kind = test::InputKind::pipe, .arguments = strace_options(file, "/dev/null", stall)},
+        {}, "/usr/bin/strace");
+    ASSERT_TRUE(program.type(answers));
+    const auto x1_last = [&] {
+      const std::string text = read_file(file);
+      return text.ends_with("  x1 >x") || text.ends_with("  x1 =x");
+    };
+    ASSERT_TRUE(test::eventually(x1_last)) << read_file(file);
+    const pid_t ulp = only_child_of(program.pid());
+    ASSERT_GT(ulp, 0);
+    kill(ulp, SIGINT);
+    EXPECT_TRUE(test::eventually([&] { return read_file(file) == c.file; }, 8s)) << read_file(file);
+    const test::Run run = program.finish();
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(first_line(run.err), "velmar: error (200): program aborting due to control-C event");
+    EXPECT_EQ(read_file(file), c.file);
+  }
 }
 
 // Standard output a pipe whose reader has gone (as after `ulp | head -c 10`):
