@@ -246,7 +246,7 @@ void report_failure(Unit& unit, unsigned number) {
 void close_units() {
   for (Unit& unit : unit_table()) {
     if (!connected(unit)) continue;
-    const platform::Handle handle = std::exchange(unit.handle, platform::no_handle);
+    const platform::Handle handle = unit.handle.exchange(platform::no_handle);
     if (unit.standard_stream) continue;
     close_at_whole_line(unit, handle);
     if (const platform::ErrorCode error = platform::close(handle)) {

@@ -20,7 +20,9 @@ namespace io {
 struct Unit {
   std::int32_t number = 0;
   std::string name;                 // the name shown in every diagnostic about the unit
-  platform::Handle handle = platform::no_handle;
+  // Closed by the end of the run, on whichever thread ends it, while the
+  // thread of the statements may be using it.
+  std::atomic<platform::Handle> handle{platform::no_handle};
   bool standard_stream = false;     // left open when the unit is closed
   bool read_only = false;           // connected by an OPEN fallback: the first write is error 47
   bool truncation_pending = false;  // cut the file after the first record written

@@ -18,10 +18,12 @@ namespace rt {
 
 namespace {
 
-// The thread that ends the run: the first to begin an end (a severe report
-// with its platform error line, a console event, a stop) takes it, and the
-// run ends with that end's report and exit status alone.
-std::atomic<std::thread::id> ending_thread{};
+// Whether this thread ends the run: the first to begin an end (a severe
+// report with its platform error line, a console event, a stop) takes it
+// (detail::end_begun), and the run ends with that end's report and exit
+// status alone. (Both are set up before any code runs: the console-event
+// thread starts during the static initialization of the program.)
+thread_local bool ending_here = false;
 // Set by the first close_all_units: the diagnostic context is gone, so no
 // later report carries a traceback block.
 std::atomic<bool> units_closing{false};
@@ -29,10 +31,7 @@ std::atomic<bool> stop_under_way{false};
 // The closing found the line hold still held after its wait.
 std::atomic<bool> line_held_at_closing{false};
 
-bool ended_by_another_thread() {
-  const std::thread::id ender = ending_thread.load();
-  return ender != std::thread::id{} && ender != std::this_thread::get_id();
-}
+bool ended_by_another_thread() { return detail::end_begun.load() && !ending_here; }
 
 // Hooks, called in the order registered.
 struct Hooks {
@@ -166,9 +165,8 @@ bool wait_for_open_line() {
 }  // namespace
 
 void take_end_of_run() {
-  std::thread::id none{};
-  if (ending_thread.compare_exchange_strong(none, std::this_thread::get_id())) {
-    detail::end_begun.store(true);
+  if (!detail::end_begun.exchange(true)) {
+    ending_here = true;
     return;
   }
   detail::meet_the_end();
