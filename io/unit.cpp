@@ -37,13 +37,14 @@ std::atomic<Unit*> open_line{nullptr};
 
 Unit* unit_of_open_line() { return open_line.load(std::memory_order_relaxed); }
 
-// The open line lets go of the end: it is whole, or the statements go on
-// elsewhere and leave it as it stands (`final`: the line of a row without an
-// x2 part, when the console's prompt follows the table), or they fail.
+// The open line lets go of the end: it is whole, or the statements fail.
 [[gnu::cold]] void let_go_of_open_line() {
   open_line.store(nullptr, std::memory_order_relaxed);
   rt::let_go_of_end_of_run();
 }
+// The statements go on elsewhere while a line is open (the line of a row
+// without an x2 part, when the console's prompt follows the table): the line
+// stays as the program left it, final, and lets go of the end.
 [[gnu::cold]] void leave_open_line() {
   Unit& unit = *unit_of_open_line();
   unit.whole_end.store(unit.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
