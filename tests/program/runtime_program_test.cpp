@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -486,6 +487,11 @@ pid_t only_child_of(pid_t parent) {
 TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
   if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
   const std::string answers = "4\nt\n1 3 1\n";
+  // The leak check of a sanitized build does not work under ptrace.
+  const auto no_leak_check = [] {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
+  };
   const auto strace_options = [](const fs::path& file, const std::string& log, const std::string& inject) {
     std::vector<std::string> options = {"-f", "-qq", "-o", log, "-P", file.string(), "-e", "trace=write"};
     if (!inject.empty()) options.insert(options.end(), {"-e", inject});
@@ -497,7 +503,8 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
   test::TempDir trial;
   const fs::path trial_file = trial.path() / "t-4.rez", log = trial.path() / "writes";
   const test::Run traced = test::run_program(
-      answers + "n\n", {.directory = trial.path(), .arguments = strace_options(trial_file, log.string(), "")},
+      answers + "n\n",
+      {.directory = trial.path(), .arguments = strace_options(trial_file, log.string(), ""), .in_child = no_leak_check},
       "/usr/bin/strace");
   ASSERT_EQ(traced.exit_status, 0) << traced.err;
   ASSERT_NE(read_file(log).find(";  x2"), std::string::npos) << read_file(log);
@@ -525,7 +532,10 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
     const std::string stall =
         "inject=write:delay_enter=" + std::to_string(c.stall_ms * 1000) + ":when=" + std::to_string(x2_write);
     test::RunningProgram program(
-        {.directory = dir.path(), .input_kind = test::InputKind::pipe, .arguments = strace_options(file, "/dev/null", stall)},
+        {.directory = dir.path(),
+         .input_kind = test::InputKind::pipe,
+         .arguments = strace_options(file, "/dev/null", stall),
+         .in_child = no_leak_check},
         {}, "/usr/bin/strace");
     ASSERT_TRUE(program.type(answers));
     const auto x1_last = [&] {
