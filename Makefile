@@ -13,7 +13,7 @@ if [ -f $(2)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(2
 cmake --preset $(1) >/dev/null
 endef
 
-.PHONY: all setup build run test exhaustive asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench package package-test clean
+.PHONY: all setup build run test exhaustive asan-test tsan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench package package-test clean
 
 all: build
 
@@ -59,6 +59,16 @@ asan-test: setup
 	@$(call configure,asan,build-asan)
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan
+
+# The tests whose code runs on more than one thread (the ends of a run, console
+# events, the status line, the key wait), the program and those tests built
+# with ThreadSanitizer (only they): a race it sees ends the program, and fails
+# its test.
+TSAN_TARGETS = ulp runtime_program_test progress_test key_wait_test diagnostics_test platform_contract_test
+tsan-test: setup
+	@$(call configure,tsan,build-tsan)
+	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	ctest --preset tsan
 
 clang-build: setup
 	@$(call configure,clang,build-clang)
@@ -158,4 +168,4 @@ package-test: package
 	JOBS=$(JOBS) tests/package/package_test.sh $(CURDIR) build-package
 
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang build-windows build-web build-package
+	rm -rf build build-asan build-tsan build-bench build-fuzz build-clang build-windows build-web build-package

@@ -50,6 +50,18 @@ std::string duration_text(std::int64_t seconds) {
 
 }  // namespace
 
+ProgressTexts progress_texts(std::int64_t rows_done, std::int64_t row_count, double rows_per_second) {
+  const std::int64_t left = row_count - rows_done;
+  const auto seconds_left = static_cast<std::int64_t>(static_cast<double>(left) / std::max(rows_per_second, 1.0));
+  const int percent = static_cast<int>(rows_done * 100 / row_count);
+  char rows[64], rate[32];
+  std::snprintf(rows, sizeof rows, "  %lld of %lld rows (%d%%)", static_cast<long long>(rows_done),
+                static_cast<long long>(row_count), percent);
+  std::snprintf(rate, sizeof rate, ", %.0f rows/s", rows_per_second);
+  const std::string time_left = ", " + duration_text(seconds_left) + " left";
+  return {rows + std::string(rate) + time_left, rows + time_left, rows, "  " + std::to_string(percent) + "% done"};
+}
+
 TableProgress::TableProgress(std::int64_t row_count)
     : row_count_(row_count), countdown_(first_interval), interval_(first_interval), started_ns_(0),
       enabled_(row_count > first_interval && status_line_begins()) {
@@ -72,20 +84,8 @@ void TableProgress::look_at_the_clock() {
   if (elapsed < quiet_start_ns || now - last_shown_ns_ < update_every_ns) return;
   last_shown_ns_ = now;
 
-  const std::int64_t left = row_count_ - rows_done_;
-  const auto seconds_left = static_cast<std::int64_t>(static_cast<double>(left) / std::max(rows_per_second, 1.0));
-  const int percent = static_cast<int>(rows_done_ * 100 / row_count_);
-  // The longest text that the console's width takes: the rate goes first,
-  // then the time left, then the counts.
-  char rows[64], rate[32];
-  std::snprintf(rows, sizeof rows, "  %lld of %lld rows (%d%%)", static_cast<long long>(rows_done_),
-                static_cast<long long>(row_count_), percent);
-  std::snprintf(rate, sizeof rate, ", %.0f rows/s", rows_per_second);
-  const std::string time_left = ", " + duration_text(seconds_left) + " left";
-  const std::string with_rate = rows + std::string(rate) + time_left;
-  const std::string with_time = rows + time_left;
-  const std::string percent_only = "  " + std::to_string(percent) + "% done";
-  const std::string_view choices[] = {with_rate, with_time, rows, percent_only};
+  const ProgressTexts texts = progress_texts(rows_done_, row_count_, rows_per_second);
+  const std::string_view choices[] = {texts[0], texts[1], texts[2], texts[3]};
   platform::show_status_line(choices);
 }
 

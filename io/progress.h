@@ -12,9 +12,19 @@
 // rows, never per row.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace io {
+
+// The texts of the line after `rows_done` of `row_count` rows at
+// `rows_per_second`, longest first, for the console's width to choose from:
+// the counts and the percentage (rounded down) with the rate and the time
+// left ("m:ss", or "h:mm:ss" from an hour on), then without the rate, the
+// counts alone, and the percentage alone.
+using ProgressTexts = std::array<std::string, 4>;
+ProgressTexts progress_texts(std::int64_t rows_done, std::int64_t row_count, double rows_per_second);
 
 class TableProgress {
  public:

@@ -29,11 +29,64 @@ std::array<Unit, max_units>& unit_table() {
 
 bool connected(const Unit& unit) { return unit.handle != platform::no_handle; }
 
-// The unit whose last record left its line open for a record still to come
-// (a row's comparison line between its x1 and x2 parts): the line holds the
-// end of the run until it is whole. Only the thread of the program's
-// statements writes records.
-Unit* open_line = nullptr;
+// The unit of a file whose line is open: its first record written (a row's
+// x1 part), its line end to come. The line holds the end of the run until it
+// is whole. Only the thread of the program's statements writes records; the
+// thread that ends the run reads it.
+std::atomic<Unit*> open_line{nullptr};
+
+Unit* unit_of_open_line() { return open_line.load(std::memory_order_relaxed); }
+
+// The open line lets go of the end: it is whole, or the statements fail.
+[[gnu::cold]] void let_go_of_open_line() {
+  open_line.store(nullptr, std::memory_order_relaxed);
+  rt::let_go_of_end_of_run();
+}
+// The statements go on elsewhere while a line is open (the line of a row
+// without an x2 part, when the console's prompt follows the table): the line
+// stays as the program left it, final, and lets go of the end.
+[[gnu::cold]] void leave_open_line() {
+  Unit& unit = *unit_of_open_line();
+  unit.whole_end.store(unit.written.load(std::memory_order_relaxed), std::memory_order_relaxed);
+  let_go_of_open_line();
+}
+
+// A record that leaves a line of a file open holds the end first.
+[[gnu::noinline]] void open_a_line(Unit& unit) {
+  open_line.store(&unit, std::memory_order_relaxed);
+  rt::hold_end_of_run();
+}
+
+// A record that does not end an open line of its unit (`line`, the open
+// line, is another unit's or none). No record is begun once another thread
+// is ending the run.
+inline void begin_record(Unit& unit, const Unit* line, bool line_end) {
+  if (line != nullptr) [[unlikely]] leave_open_line();
+  if (line_end || unit.standard_stream) [[likely]] {
+    rt::yield_to_the_ending_thread();
+  } else {
+    open_a_line(unit);
+  }
+}
+
+inline void note_written(Unit& unit, std::size_t count, bool line_end) {
+  const std::uint64_t end = unit.written.load(std::memory_order_relaxed) + count;
+  unit.written.store(end, std::memory_order_relaxed);
+  if (!line_end) return;
+  unit.whole_end.store(end, std::memory_order_relaxed);
+  if (unit_of_open_line() == &unit) let_go_of_open_line();
+}
+
+// A write refused part-way: a disk file is cut back to its last whole line,
+// so that it never ends in part of a record or of a line.
+[[noreturn, gnu::cold]] void failed_write(Unit& unit, const platform::WriteResult& result) {
+  unit.platform_error = result.error;
+  if (unit.disk_file) {
+    const std::uint64_t here = unit.written.load(std::memory_order_relaxed) + result.written;
+    platform::cut_back(unit.handle, static_cast<std::size_t>(here - unit.whole_end.load(std::memory_order_relaxed)));
+  }
+  report_failure(unit, rt::write_error);
+}
 
 // The bytes of an earlier file that the first record is about to cover, and
 // whether the file ends within them; the position is back where it was.
@@ -74,51 +127,48 @@ void put_back(platform::Handle handle, const Covered& covered, std::size_t writt
   if (covered.file_ends && written > kept) platform::cut_here(handle);
 }
 
-// One record, terminator included, in one write; a short write goes on with
-// the rest. A record that fails part-way is taken back: a later record is
-// cut back to where it began, so a disk file never ends in half a record;
-// the first record over an earlier file gives the earlier file back as it
-// was (that file is replaced only once a first record is whole in it).
-//
-// The end of the run never cuts a file's record or line in two: the write of
-// a record to a file holds the end of the run, and so does a line of a file
-// left open until the record that ends it. No record is begun once another
-// thread is ending the run, except the one that ends a line left open.
-void write_record(Unit& unit, std::string_view bytes, bool line_end) {
-  const bool holds = !unit.standard_stream;
-  if (open_line != &unit) {
-    // A line of another unit stays as it is (the line of a row without an
-    // x2 part, when the console's prompt follows the table).
-    if (std::exchange(open_line, nullptr) != nullptr) rt::let_go_of_end_of_run();
-    if (holds) {
-      rt::hold_end_of_run();
-    } else {
-      rt::yield_to_the_ending_thread();
-    }
-  }
+// The first record of a unit: a read-only unit fails here (47); over an
+// earlier file, the record replaces it (the file is cut after it) only once
+// it is whole in the file, and a record that fails part-way gives the earlier
+// file back as it was. The record holds the end of the run meanwhile.
+[[gnu::cold, gnu::noinline]] void write_first_record(Unit& unit, std::string_view bytes, bool line_end) {
   if (unit.read_only) report_failure(unit, rt::write_to_read_only);
-  Covered covered;
-  if (unit.truncation_pending) covered = bytes_to_be_covered(unit.handle, bytes.size());
+  const bool held = unit_of_open_line() != &unit;
+  if (held) rt::hold_end_of_run();
+  const Covered covered = bytes_to_be_covered(unit.handle, bytes.size());
   const platform::WriteResult result = platform::write_all(unit.handle, bytes);
   if (result.error != 0) {
     unit.platform_error = result.error;
-    if (unit.truncation_pending) {
-      put_back(unit.handle, covered, result.written);
-    } else if (unit.disk_file) {
-      platform::cut_back(unit.handle, result.written);
-    }
+    put_back(unit.handle, covered, result.written);
     report_failure(unit, rt::write_error);
   }
-  if (unit.truncation_pending) {
-    // Whatever an earlier file of this name held beyond the first record goes.
-    unit.truncation_pending = false;
-    if (const platform::ErrorCode error = platform::cut_here(unit.handle)) {
-      unit.platform_error = error;
-      report_failure(unit, rt::write_error);
-    }
+  // Whatever an earlier file of this name held beyond the first record goes.
+  unit.truncation_pending = false;
+  if (const platform::ErrorCode error = platform::cut_here(unit.handle)) {
+    unit.platform_error = error;
+    report_failure(unit, rt::write_error);
   }
-  open_line = holds && !line_end ? &unit : nullptr;
-  if (holds && line_end) rt::let_go_of_end_of_run();
+  if (held) rt::let_go_of_end_of_run();
+  note_written(unit, bytes.size(), line_end);
+}
+
+// One record, terminator included, in one write; a short write goes on with
+// the rest. The common case costs a few loads and stores besides the write:
+// nothing pending at the unit, no end of the run begun, no line held.
+void write_record(Unit& unit, std::string_view bytes, bool line_end) {
+  if (const Unit* const line = unit_of_open_line(); line != &unit) begin_record(unit, line, line_end);
+  if (unit.read_only || unit.truncation_pending) [[unlikely]] return write_first_record(unit, bytes, line_end);
+  const platform::WriteResult result = platform::write_all(unit.handle, bytes);
+  if (result.error != 0) [[unlikely]] failed_write(unit, result);
+  note_written(unit, bytes.size(), line_end);
+}
+
+// The end of the run closes a disk file at its last whole line: a write of
+// the statements' thread that is stuck, or still under way, reaches nothing
+// more, and a line held past the end's wait is cut.
+void close_at_whole_line(Unit& unit, platform::Handle handle) {
+  if (!unit.disk_file || unit.read_only || unit.truncation_pending) return;
+  platform::cut_for_good(handle, unit.whole_end.load(std::memory_order_relaxed));
 }
 
 }  // namespace
@@ -163,10 +213,7 @@ Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handl
     if (!standard_stream) platform::close(handle);
     rt::issue_severe(rt::open_failure, {number, std::string_view(name)});
   }
-  if (open_line == slot) {  // a line of the unit this slot held before
-    open_line = nullptr;
-    rt::let_go_of_end_of_run();
-  }
+  if (unit_of_open_line() == slot) let_go_of_open_line();  // a line of the unit this slot held before
   slot->number = number;
   slot->name = std::move(name);
   slot->standard_stream = standard_stream;
@@ -174,6 +221,8 @@ Unit& connect_unit(std::int32_t number, std::string name, platform::Handle handl
   slot->truncation_pending = false;
   slot->platform_error = 0;
   slot->disk_file = platform::is_disk_file(handle);
+  slot->written.store(0, std::memory_order_relaxed);
+  slot->whole_end.store(0, std::memory_order_relaxed);
   slot->record.begin();
   slot->handle = handle;
   return *slot;
@@ -186,6 +235,8 @@ void emit_current_record(Unit& unit) {
 }
 
 void report_failure(Unit& unit, unsigned number) {
+  // The failure ends the run from this thread: its line holds nothing more.
+  if (unit_of_open_line() != nullptr) let_go_of_open_line();
   if (unit.platform_error != 0) {
     rt::issue_platform_error(unit.platform_error);
     unit.platform_error = 0;
@@ -196,8 +247,9 @@ void report_failure(Unit& unit, unsigned number) {
 void close_units() {
   for (Unit& unit : unit_table()) {
     if (!connected(unit)) continue;
-    const platform::Handle handle = std::exchange(unit.handle, platform::no_handle);
+    const platform::Handle handle = unit.handle.exchange(platform::no_handle);
     if (unit.standard_stream) continue;
+    close_at_whole_line(unit, handle);
     if (const platform::ErrorCode error = platform::close(handle)) {
       unit.platform_error = error;
       rt::issue_severe(rt::close_error, {unit.number, std::string_view(unit.name)});

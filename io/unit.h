@@ -7,6 +7,7 @@
 // operating system in one write, nothing is buffered anywhere.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,13 +20,21 @@ namespace io {
 struct Unit {
   std::int32_t number = 0;
   std::string name;                 // the name shown in every diagnostic about the unit
-  platform::Handle handle = platform::no_handle;
+  // Closed by the end of the run, on whichever thread ends it, while the
+  // thread of the statements may be using it.
+  std::atomic<platform::Handle> handle{platform::no_handle};
   bool standard_stream = false;     // left open when the unit is closed
   bool read_only = false;           // connected by an OPEN fallback: the first write is error 47
   bool truncation_pending = false;  // cut the file after the first record written
   platform::ErrorCode platform_error = 0;  // the system's code of the failure being reported
-  bool disk_file = false;           // a failed write is cut back to its record's start
+  bool disk_file = false;           // a failed write, and the end of the run, cut it to its last whole line
   RecordBuffer record;              // the output record being built
+  // Written by the thread of the statements, read by the end of the run: the
+  // bytes this run has put in the file (which it writes from its start), and
+  // the end of the last line that is final (ended, or left open by the
+  // program for good).
+  std::atomic<std::uint64_t> written{0};
+  std::atomic<std::uint64_t> whole_end{0};
 };
 
 // The unit of that number, connecting a console unit at its first use;
@@ -52,7 +61,9 @@ void emit_current_record(Unit& unit);
 [[noreturn]] void report_failure(Unit& unit, unsigned number);
 
 // Closes every connected unit (standard streams stay open, nothing is
-// appended); a failure is the severe diagnostic 28.
+// appended); a failure is the severe diagnostic 28. A disk file ends with its
+// last whole line: a line that the end of the run cut short (its writer
+// stuck in a write, or still at work on another thread) goes.
 void close_units();
 
 }  // namespace io

@@ -60,6 +60,14 @@ ErrorCode cut_here(Handle handle);
 // mend after a record that reached the file only in part.
 ErrorCode cut_back(Handle handle, std::size_t bytes);
 
+// The end of the run's last word on a file that the thread of the program's
+// statements may still be writing (stuck in a write to a slow disk, say): a
+// file longer than `size` bytes is cut to `size`. Where the system lets it
+// (POSIX), a write under way on `handle` is waited for first, and nothing
+// written through `handle` from then on reaches the file; elsewhere a write
+// of that thread may still land. The handle is then only to be closed.
+ErrorCode cut_for_good(Handle handle, std::uint64_t size);
+
 ErrorCode close(Handle handle);
 
 // `name` resolved against the current directory; empty when that fails.

@@ -18,23 +18,20 @@ namespace rt {
 
 namespace {
 
-// The thread that ends the run: the first to begin an end (a severe report
-// with its platform error line, a console event, a stop) takes it, and the
-// run ends with that end's report and exit status alone.
-std::atomic<std::thread::id> ending_thread{};
+// Whether this thread ends the run: the first to begin an end (a severe
+// report with its platform error line, a console event, a stop) takes it
+// (detail::end_begun), and the run ends with that end's report and exit
+// status alone. (Both are set up before any code runs: the console-event
+// thread starts during the static initialization of the program.)
+thread_local bool ending_here = false;
 // Set by the first close_all_units: the diagnostic context is gone, so no
 // later report carries a traceback block.
 std::atomic<bool> units_closing{false};
 std::atomic<bool> stop_under_way{false};
-// The thread that holds the end of the run while it writes a record to a
-// file, or while a line of a file that it writes is open.
-std::atomic<std::thread::id> line_holder{};
-constexpr auto longest_hold = std::chrono::seconds(2);
+// The closing found the line hold still held after its wait.
+std::atomic<bool> line_held_at_closing{false};
 
-bool ended_by_another_thread() {
-  const std::thread::id ender = ending_thread.load();
-  return ender != std::thread::id{} && ender != std::this_thread::get_id();
-}
+bool ended_by_another_thread() { return detail::end_begun.load() && !ending_here; }
 
 // Hooks, called in the order registered.
 struct Hooks {
@@ -135,49 +132,47 @@ void append_traceback_block(Report& report) {
 
 }  // namespace
 
+namespace detail {
+
+std::atomic<bool> end_begun{false};
+std::atomic<bool> line_held{false};
+
 // Once one thread has begun to end the run, a failure that another thread
 // meets (a read cut short by the same event, a write to a unit just closed
 // under it) is a consequence of that end, not a fault of its own: it reports
 // nothing and waits for the process to go.
-void yield_to_the_ending_thread() {
+void meet_the_end() {
   if (!ended_by_another_thread()) return;
   let_go_of_end_of_run();
   platform::sleep_forever();
 }
 
-// The hold is taken before the end is looked at, and the ending thread takes
-// the end before it looks at the hold: one of the two always sees the other.
-void hold_end_of_run() {
-  line_holder.store(std::this_thread::get_id());
-  yield_to_the_ending_thread();
-}
-
-void let_go_of_end_of_run() {
-  std::thread::id mine = std::this_thread::get_id();
-  line_holder.compare_exchange_strong(mine, std::thread::id{});
-}
+}  // namespace detail
 
 namespace {
 
-// The record or the open line of another thread is finished before the
-// units close.
-void wait_for_open_line() {
+// A line held by the thread of the statements is finished before the units
+// close, within `longest_hold`; true when it was.
+bool wait_for_open_line() {
   const auto until = std::chrono::steady_clock::now() + longest_hold;
-  for (;;) {
-    const std::thread::id holder = line_holder.load();
-    if (holder == std::thread::id{} || holder == std::this_thread::get_id()) return;
-    if (std::chrono::steady_clock::now() >= until) return;
+  while (detail::line_held.load()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  return true;
 }
 
 }  // namespace
 
 void take_end_of_run() {
-  std::thread::id none{};
-  if (ending_thread.compare_exchange_strong(none, std::this_thread::get_id())) return;
-  yield_to_the_ending_thread();
+  if (!detail::end_begun.exchange(true)) {
+    ending_here = true;
+    return;
+  }
+  detail::meet_the_end();
 }
+
+bool end_found_a_line_held() { return line_held_at_closing.load(); }
 
 void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument> arguments) {
   const Message* message = find_message(number);
@@ -185,7 +180,7 @@ void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument>
   if (severity == Severity::severe) {
     take_end_of_run();
   } else {
-    yield_to_the_ending_thread();
+    detail::meet_the_end();
   }
   Report report;
   append_prefix(report, severity, number);
@@ -221,7 +216,7 @@ void before_each_report(RunHook hook) { report_hooks.add(hook); }
 void close_all_units() {
   take_end_of_run();
   if (units_closing.exchange(true)) return;  // a nested end on the same thread (a unit failing to close)
-  wait_for_open_line();
+  line_held_at_closing.store(!wait_for_open_line());
   platform::restore_terminal();
   release_diagnostic_context();
   end_of_run_hooks.call();

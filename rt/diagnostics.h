@@ -6,6 +6,8 @@
 // ends the process with the message number as exit status.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -36,22 +38,47 @@ void issue_platform_error(int code);
 // took it may call again (a unit failing to close at the end).
 void take_end_of_run();
 
+namespace detail {
+// Set once a thread has begun to end the run; read by every record written.
+extern std::atomic<bool> end_begun;
+// Set while the thread of the program's statements holds the end of the run.
+extern std::atomic<bool> line_held;
+void meet_the_end();
+}  // namespace detail
+
 // For a thread about to go on with its work (a record to write): once
 // another thread has begun to end the run, the calling thread goes no
 // further (no record after the report, no processor taken from the end) and
-// sleeps until the process has gone.
-void yield_to_the_ending_thread();
+// sleeps until the process has gone. Costs one load while no end has begun.
+inline void yield_to_the_ending_thread() {
+  if (detail::end_begun.load(std::memory_order_relaxed)) [[unlikely]] detail::meet_the_end();
+}
 
-// Output that the end of the run must not cut in two (a record being written
-// to a file, a line of a file that goes out in two records) holds the end:
-// a thread that ends the run waits until the hold is let go, at most two
-// seconds (a writer stuck in its write does not hold the end for ever),
-// before it closes the units. When another thread is ending the run already,
-// hold_end_of_run holds nothing and sleeps until the process has gone, as
-// yield_to_the_ending_thread does (which also lets go of a hold of the
-// calling thread's).
-void hold_end_of_run();
-void let_go_of_end_of_run();
+// A line of a file that goes out in two records (a row's comparison line)
+// holds the end of the run from before its first record until its line end:
+// a thread that ends the run waits for the hold to be let go, at most
+// `longest_hold` (a writer stuck in its write does not hold the end for
+// ever), before it closes the units; a line still held then is cut from its
+// file by the closing (the file ends with its last whole line). When another
+// thread is ending the run already, hold_end_of_run holds nothing and sleeps
+// until the process has gone, as yield_to_the_ending_thread does.
+//
+// Only the thread of the program's statements holds the end, and it never
+// ends the run while it holds (its own failures let go first); a thread that
+// yields lets go, which matters only to the holder itself.
+inline constexpr std::chrono::milliseconds longest_hold{2000};
+inline void hold_end_of_run() {
+  // The hold is stored before the end is looked at, and the ending thread
+  // marks the end before it looks at the hold: one of the two always sees
+  // the other.
+  detail::line_held.store(true);
+  if (detail::end_begun.load()) [[unlikely]] detail::meet_the_end();
+}
+inline void let_go_of_end_of_run() { detail::line_held.store(false, std::memory_order_release); }
+
+// Whether the end of the run, in its closing, found a line still held after
+// its wait: the closing of the units then cuts that line from its file.
+bool end_found_a_line_held();
 
 // The I/O layer's part of every end of the run (closing its units), called
 // by close_all_units after the terminal's settings are restored and the

@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   util-linux                         # setpriv, for the tests that run as an unprivileged user
   librsvg2-bin libxml2-utils libpng-dev  # ulp-plot's tests: rsvg-convert renders, xmllint checks, libpng reads back
+  strace tmux                        # the tests of a stalled write and of a terminal that rewraps its lines
 )
 if [ "${1:-}" = windows ]; then
   packages+=(

@@ -1,18 +1,20 @@
 // The status line on a POSIX terminal. The line is drawn from the start of
 // the cursor's row and the cursor goes back there ("\r text ESC[J \r"), so
-// that it always stands at the line's first column: a carriage return and a
-// clear to the end of the screen ("\r ESC[J") take the line back whole, also
-// after the window was narrowed and the terminal has wrapped it onto more
-// rows (those rows lie below the cursor), and whether or not the terminal
-// rewraps old lines on a resize. Nothing else is below the cursor: the line
-// comes after all output.
+// that it always stands at the line's first column, where the echo of a key
+// typed meanwhile lands as it would with no line. It is taken back from
+// where the cursor stands, around that echo (status_line.h), also after the
+// window was narrowed and the terminal has wrapped it onto more rows, and
+// whether or not the terminal rewraps old lines on a resize. Nothing else is
+// below the cursor: the line comes after all output.
 //
 // The cursor's column is known from the console's own traffic: standard
 // input's reads and the writes of the standard streams note what they did
-// (streams.cpp); a line typed during the table ends the drawing (its echo
-// has moved the cursor). Job control: the line is taken back before the
-// process stops, and drawn again at the next update once the process runs
-// in the foreground (console_events.cpp).
+// (streams.cpp). Whenever the line may not be drawn, it is taken back in the
+// same update: a window too narrow, and a key typed during the table (after
+// which it is not drawn again in that table, its echo having moved the
+// cursor). Job control: the line is taken back before the process stops, and
+// drawn again at the next update once the process runs in the foreground
+// (console_events.cpp).
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,6 +41,7 @@ std::atomic<bool> cursor_at_line_start{false};
 std::atomic<bool> busy{false};  // the state below, under status_line::Guard
 bool active = false;            // between a begin that allowed a line and its end
 bool shown = false;             // a line is on the screen
+int shown_length = 0;           // the characters of the line on the screen
 bool stopped = false;           // job control is stopping the process
 bool over_for_good = false;     // the run is ending
 
@@ -76,14 +79,46 @@ int columns() {
   return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
-// Caller holds the guard.
-void take_line_back() {
-  if (!shown) return;
+int bytes_waiting(int fd) {
+  int count = 0;
+  return ::ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
+}
+
+// Whether text with no line end has been typed. In line mode the terminal
+// counts only whole lines as waiting; out of it for a moment, it counts every
+// byte typed. Back in line mode the bytes typed so far stand as the start of
+// the next line read, as typed (they can no longer be erased, but the screen
+// shows them, and the line read holds them).
+bool text_typed() {
+  termios settings{};
+  if (::tcgetattr(STDIN_FILENO, &settings) != 0 || (settings.c_lflag & ICANON) == 0) return false;
+  termios counting = settings;
+  counting.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+  if (::tcsetattr(STDIN_FILENO, TCSANOW, &counting) != 0) return false;
+  const bool typed = bytes_waiting(STDIN_FILENO) > 0;
+  ::tcsetattr(STDIN_FILENO, TCSANOW, &settings);
+  return typed;
+}
+
+// Caller holds the guard. What was typed since the line was drawn: whole
+// lines, and (`look_closer`) text with no line end.
+status_line::Typed typed_since_drawn(bool look_closer) {
+  status_line::Typed typed;
+  typed.line_bytes = bytes_waiting(STDIN_FILENO);
+  typed.partial = typed.line_bytes == 0 && look_closer && text_typed();
+  return typed;
+}
+
+// Caller holds the guard. Returns true for a terminal that has hung up.
+bool take_line_back(const status_line::Typed& typed) {
+  if (!shown) return false;
   shown = false;
   // From the background the line is not there to take back: the process
   // draws only in the foreground, and leaves it only by stopping.
-  if (in_foreground()) put(status_line::taken_back_on_terminal);
+  if (!in_foreground()) return false;
+  return put(status_line::taken_back_after(shown_length, columns(), typed));
 }
+bool take_line_back() { return take_line_back(typed_since_drawn(false)); }
 
 }  // namespace
 
@@ -101,22 +136,19 @@ void show_status_line(std::span<const std::string_view> choices) {
   {
     status_line::Guard guard(busy);
     if (!active || stopped) return;
-    if (posix::line_waiting(STDIN_FILENO)) {
-      // A line typed meanwhile was echoed where the cursor stood, and its
-      // line end moved the cursor: where it stands is no longer known.
-      active = shown = false;
-      return;
-    }
     if (!in_foreground()) {
       shown = false;
       hung_up = posix::terminal_hung_up(STDOUT_FILENO);
+    } else if (const status_line::Typed typed = typed_since_drawn(true); typed.any()) {
+      // A key typed: its echo stands where the cursor stood, and has moved
+      // it. The line goes around the echo, and is not drawn again.
+      active = false;
+      hung_up = take_line_back(typed);
+    } else if (const std::string_view text = status_line::fitting_text(choices, columns()); text.empty()) {
+      hung_up = take_line_back(typed);
     } else {
-      const std::string_view text = status_line::fitting_text(choices, columns());
-      if (text.empty()) {
-        take_line_back();
-        return;
-      }
       shown = true;
+      shown_length = static_cast<int>(text.size());
       hung_up = put(status_line::drawn_on_terminal(text));
     }
   }
@@ -141,10 +173,7 @@ void note_console_output() {
   if (cursor_at_line_start.load(std::memory_order_relaxed)) cursor_at_line_start.store(false);
 }
 
-bool line_waiting(int fd) {
-  int count = 0;
-  return ::ioctl(fd, FIONREAD, &count) == 0 && count > 0;
-}
+bool line_waiting(int fd) { return bytes_waiting(fd) > 0; }
 
 void suspend_status_line() {
   status_line::Guard guard(busy);

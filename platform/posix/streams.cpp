@@ -1,6 +1,7 @@
 // Standard streams and files on a POSIX system: descriptors with read(2) and
 // write(2), nothing buffered.
 #include <errno.h>
+#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -84,6 +85,29 @@ ErrorCode cut_back(Handle handle, std::size_t bytes) {
   if (ftruncate(fd_of(handle), start) != 0) return errno;
   if (lseek(fd_of(handle), start, SEEK_SET) < 0) return errno;
   return 0;
+}
+
+// The descriptor is turned to the null device first, so that a write begun
+// through it from now on reaches nothing; the file stays open on a second
+// descriptor, whose look at the file's end waits for a write under way (the
+// system orders the uses of one open file's position), and is then cut.
+ErrorCode cut_for_good(Handle handle, std::uint64_t size) {
+  const int fd = fd_of(handle);
+  const int file = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (file < 0) return errno;
+  if (const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) {
+    dup3(nowhere, fd, O_CLOEXEC);
+    ::close(nowhere);
+  }
+  ErrorCode error = 0;
+  const off_t end = lseek(file, 0, SEEK_END);
+  if (end < 0) {
+    error = errno;
+  } else if (static_cast<std::uint64_t>(end) > size && ftruncate(file, static_cast<off_t>(size)) != 0) {
+    error = errno;
+  }
+  ::close(file);
+  return error;
 }
 
 ErrorCode close(Handle handle) {

@@ -167,6 +167,15 @@ ErrorCode cut_file(Handle handle, std::size_t before_position) {
   return 0;
 }
 
+ErrorCode cut_file_to(Handle handle, std::size_t size) {
+  OpenFile* open = open_file_of(handle);
+  if (open == nullptr) return EINVAL;
+  if (open->read_only) return EBADF;
+  if (open->file->size > size) resize(*open->file, size);
+  open->position = std::min(open->position, size);
+  return 0;
+}
+
 bool move_back(Handle handle, std::size_t bytes) {
   OpenFile* open = open_file_of(handle);
   if (open == nullptr || bytes > open->position) return false;

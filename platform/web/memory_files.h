@@ -20,6 +20,8 @@ OpenResult open_file(const std::string& path);
 WriteResult write_file(Handle handle, std::string_view bytes);
 ReadResult read_file(Handle handle, char* buffer, std::size_t room);
 ErrorCode cut_file(Handle handle, std::size_t before_position);
+// Cuts a file longer than `size` to `size`; the position goes no further.
+ErrorCode cut_file_to(Handle handle, std::size_t size);
 bool move_back(Handle handle, std::size_t bytes);
 // Closes the handle; a file closed by its writer is handed to the page.
 ErrorCode close_file(Handle handle);

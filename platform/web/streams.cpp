@@ -49,6 +49,10 @@ bool is_terminal(Handle handle) {
 
 ErrorCode cut_here(Handle handle) { return web::cut_file(handle, 0); }
 ErrorCode cut_back(Handle handle, std::size_t bytes) { return web::cut_file(handle, bytes); }
+// The page has one thread: no write of another can be under way.
+ErrorCode cut_for_good(Handle handle, std::uint64_t size) {
+  return web::is_file_handle(handle) ? web::cut_file_to(handle, static_cast<std::size_t>(size)) : 0;
+}
 
 ErrorCode close(Handle handle) {
   if (web::is_file_handle(handle)) return web::close_file(handle);

@@ -67,6 +67,18 @@ ErrorCode cut_back(Handle handle, std::size_t bytes) {
   return 0;
 }
 
+// A write that another thread has under way is not waited for here, nor is a
+// later one kept from the file: the file is only cut.
+ErrorCode cut_for_good(Handle handle, std::uint64_t size) {
+  LARGE_INTEGER now{}, at{};
+  if (!GetFileSizeEx(win_handle(handle), &now)) return static_cast<ErrorCode>(GetLastError());
+  if (static_cast<std::uint64_t>(now.QuadPart) <= size) return 0;
+  at.QuadPart = static_cast<LONGLONG>(size);
+  if (!SetFilePointerEx(win_handle(handle), at, nullptr, FILE_BEGIN) || !SetEndOfFile(win_handle(handle)))
+    return static_cast<ErrorCode>(GetLastError());
+  return 0;
+}
+
 ErrorCode close(Handle handle) {
   if (!CloseHandle(win_handle(handle))) return static_cast<ErrorCode>(GetLastError());
   return 0;

@@ -201,6 +201,13 @@ TEST_F(RecordFile, TheWalk) {
          WriteStatement(1, format("(i2)")) << evaluations;
        },
        "<>\r\n 4\r\n"},
+      {"a group around a variable scale factor evaluates it on every trip",
+       [&] {
+         std::int32_t evaluations = 0;
+         WriteStatement(1, format("('<', 3(<k>P), '>')"), {[&] { return ++evaluations, 1; }});
+         WriteStatement(1, format("(i2)")) << evaluations;
+       },
+       "<>\r\n 3\r\n"},
       {"a long list-directed value goes to a line of its own",
        [&] { io::write_list(1, {std::string(50, 'a'), std::string(40, 'b')}); },
        " " + std::string(50, 'a') + "\r\n " + std::string(40, 'b') + "\r\n"},

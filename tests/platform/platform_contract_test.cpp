@@ -167,6 +167,26 @@ TEST(ResultsFile, CutBackTakesAwayThePartOfARecord) {
   EXPECT_EQ(read_whole(name), "whole\r\nnext\r\n");
 }
 
+// The end of the run's cut: a file longer than the size asked is cut to it,
+// a shorter one is left as it is.
+TEST(ResultsFile, CutForGoodEndsTheFileAtTheSizeAsked) {
+  const test::FilePlace dir;
+  const struct {
+    const char* name;
+    std::uint64_t size;
+    std::string after;
+  } cases[] = {{"t-4.rez", 7, "whole\r\n"}, {"t-8.rez", 100, "whole\r\nhalf of a rec"}};
+  for (const auto& c : cases) {
+    const std::string name = dir.name(c.name);
+    const platform::OpenResult file = platform::open_results_file(name);
+    ASSERT_EQ(file.failure, OpenFailure::none) << file.error;
+    EXPECT_EQ(platform::write_all(file.handle, "whole\r\nhalf of a rec").error, 0);
+    EXPECT_EQ(platform::cut_for_good(file.handle, c.size), 0) << c.name;
+    EXPECT_EQ(platform::close(file.handle), 0);
+    EXPECT_EQ(read_whole(name), c.after) << c.name;
+  }
+}
+
 TEST(ResultsFile, AFileThatMayNotBeWrittenIsOpenedForReadingOnly) {
   const test::FilePlace dir;
   const std::string name = dir.name("t-4.rez");

@@ -42,6 +42,10 @@ include(exhaustive/exhaustive.cmake)
 ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platform/disk_files.cpp
                 platform/posix/system_setup.cpp)
 
+# The status line's pure parts (the text a width takes, the bytes that take
+# it back), checked on the tests' model of a terminal.
+ulp_system_test(status_line_test platform/status_line_test.cpp)
+
 # The build files as a newcomer meets them: the presets' generator, and what
 # `make run` says before the program starts (with a stand-in for cmake).
 add_test(NAME build_files COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/build_files_test.sh ${PROJECT_SOURCE_DIR})

@@ -3,6 +3,7 @@
 // end the terminal has shown, gone from the screen afterwards, and never in
 // the way of a report or of the shell.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "support/paths.h"
+#include "support/process.h"
 #include "support/run_program.h"
 #include "support/terminal_window.h"
 
@@ -190,6 +194,20 @@ TEST(TableProgress, ErasedBeforeTheNextOutputSoTheScreenIsAsWithoutIt) {
   EXPECT_NE(line.find(" rows/s, "), std::string::npos) << line;
 }
 
+// A table of a few thousand rows ends well within its quiet first second:
+// nothing of a line on the screen, not even for a moment.
+TEST(TableProgress, AShortTableDrawsNoLine) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  TableOutcome outcome;
+  TableRun how;
+  how.rows = 5000;
+  ASSERT_NO_FATAL_FAILURE(run_table(how, dir, outcome));
+  EXPECT_TRUE(drawings(outcome.session->screen()).empty()) << outcome.session->screen();
+  EXPECT_EQ(outcome.session->screen().find('\x1b'), std::string::npos) << outcome.session->screen();
+  EXPECT_EQ(outcome.session->lines(), dialog_text(5000));
+}
+
 // A window narrower than the line: a shorter text, never as wide as the
 // window; below the shortest text, no line at all.
 TEST(TableProgress, NarrowWindowsGetAShorterLineThatNeverWraps) {
@@ -242,6 +260,12 @@ TEST(TableProgress, AResizeDuringTheTableLeavesNothingBehind) {
       if (!session.wait_for_screen(status_mark, session.screen().size(), 5s)) return false;
     }
     if (session.screen().find("Another Range?") != std::string::npos) return false;
+    // Meanwhile the last line drawn under the answers, and nothing left of
+    // the wider one.
+    if (!session.wait_for_screen("\x1b[J\r", session.screen().rfind(status_mark), 5s)) return false;
+    const std::vector<std::string> now = session.lines();
+    EXPECT_EQ(now.size(), 4u) << session.screen();
+    EXPECT_EQ(now.back(), drawings(session.screen()).back().text) << session.screen();
     session.resize(100);
     return session.wait_for_screen(status_mark, session.screen().size(), 5s) &&
            session.screen().find("Another Range?") == std::string::npos;
@@ -295,11 +319,68 @@ TEST(TableProgress, ALineTypedDuringTheTableEndsTheDrawing) {
   EXPECT_TRUE(drawings(screen, echo).empty()) << screen.substr(echo);
 }
 
-// A terminal that cannot take a line back (TERM dumb or unset) gets no
-// status line: not one escape sequence.
+// Keys typed during a table, with or without Enter: their echo stays as the
+// terminal showed it, the line goes around it and is not drawn again, and the
+// screen ends as it would with no status line at all (TERM=dumb), with the
+// same answers read.
+TEST(TableProgress, KeysTypedDuringTheTableStayAsEchoedAndTheScreenIsAsWithoutTheLine) {
+  const struct {
+    const char* what;
+    std::string typed;       // during the table
+    std::string at_prompt;   // at "Another Range?", when it is not answered by what was typed
+  } cases[] = {
+      {"a key, then Enter at the prompt: another range", "y", "\r"},
+      {"a word and Enter: the answer", "no\r", ""},
+      {"Enter alone: the answer", "\r", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> screens[2];
+    for (long rows = 500000;; rows *= 4) {
+      bool typed_during_the_table = true;
+      for (const int dumb : {0, 1}) {
+        test::TempDir dir;
+        results_to_null_device(dir);
+        test::TerminalWindow session({test::program()}, [&] { in_directory(dir, dumb ? "dumb" : "xterm"); });
+        start_table(session, rows);
+        if (dumb) {
+          std::this_thread::sleep_for(1500ms);
+        } else {
+          ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 60s)) << session.screen();
+        }
+        session.type(c.typed);
+        std::this_thread::sleep_for(1s);  // several updates of a line meanwhile
+        typed_during_the_table &= session.screen().find("Another Range?") == std::string::npos;
+        if (!typed_during_the_table) break;
+        ASSERT_TRUE(session.wait_for_screen("Another Range? (Y,y / char):", 0, 300s)) << session.screen();
+        if (!c.at_prompt.empty()) {
+          session.type(c.at_prompt);
+          ASSERT_TRUE(session.wait_for_screen("xStep: ", session.screen().find("Another Range?"), 20s));
+          ASSERT_TRUE(session.wait_until_reading());
+          session.type("0 0 0\r");
+        } else {
+          ASSERT_TRUE(session.wait_for_screen("Apasa orice tasta", 0, 20s)) << session.screen();
+          std::this_thread::sleep_for(300ms);
+          session.type("x");
+        }
+        EXPECT_EQ(exit_code(session.wait_status(60s)), 0);
+        screens[dumb] = session.lines();
+        if (!dumb) {
+          EXPECT_FALSE(drawings(session.screen()).empty()) << "no line was drawn";
+        }
+      }
+      if (typed_during_the_table) break;
+      ASSERT_LT(rows, 100000000) << "the table never ran long enough";
+    }
+    EXPECT_EQ(screens[0], screens[1]);
+  }
+}
+
+// A terminal that cannot take a line back (TERM dumb, empty or unset) gets
+// no status line: not one escape sequence.
 TEST(TableProgress, NoLineOnADumbTerminal) {
-  for (const char* term : {"dumb", static_cast<const char*>(nullptr)}) {
-    SCOPED_TRACE(term == nullptr ? "TERM unset" : term);
+  for (const char* term : {"dumb", "", static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(term == nullptr ? "TERM unset" : std::string("TERM=") + term);
     test::TempDir dir;
     results_to_null_device(dir);
     TableOutcome outcome;
@@ -322,9 +403,39 @@ TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
   ASSERT_GE(screen.size(), 5u);
   EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
   // The interrupt key echoes as ^C where the status line stood, then the report.
-  const std::size_t report = screen[3].find("velmar: error (200): program aborting due to control-C event");
-  EXPECT_TRUE(report == 0 || (report != std::string::npos && screen[3].substr(0, report) == "^C")) << screen[3];
+  EXPECT_EQ(screen[3], "^Cvelmar: error (200): program aborting due to control-C event");
   for (const std::string& line : screen) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
+  // The line went before the report came (a report as wide as the line would
+  // hide one written over it).
+  const std::string& bytes = session.screen();
+  const std::size_t report = bytes.find("velmar: error (200)");
+  std::size_t drawn_end = 0;
+  for (const Drawing& drawing : drawings(bytes)) {
+    if (drawing.at < report) drawn_end = drawing.at + status_bytes_at(bytes, drawing.at);
+  }
+  EXPECT_NE(bytes.substr(drawn_end, report - drawn_end).find("\x1b[K"), std::string::npos)
+      << bytes.substr(drawn_end, report - drawn_end);
+}
+
+// An interrupt at once after the window narrowed, before any update at the
+// new width: the line, which the terminal has rewrapped onto several rows,
+// goes whole, and the report starts its own line at its first column.
+TEST(TableProgress, AnInterruptAtOnceAfterTheWindowNarrowedLeavesNoFragment) {
+  test::TempDir dir;
+  results_to_null_device(dir);
+  test::TerminalWindow session({test::program()}, [&] { in_directory(dir); });
+  start_table(session, 2000000000);
+  ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
+  session.resize(25);
+  kill(session.pid(), SIGINT);
+  EXPECT_EQ(exit_code(session.wait_status(60s)), 0);
+  const std::vector<std::string> screen = session.lines();
+  ASSERT_GE(screen.size(), 5u) << session.screen();
+  EXPECT_EQ(std::vector<std::string>(screen.begin(), screen.begin() + 4),
+            (std::vector<std::string>{" Input real kind (4;8;16): 4", "Input file name (NO extension): t",
+                                      " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1",
+                                      "velmar: error (200): program aborting due to control-C event"}))
+      << session.screen();
 }
 
 // SIGTERM reports nothing, and leaves no status line on the screen either.
@@ -339,6 +450,105 @@ TEST(TableProgress, SigtermDuringTheTableLeavesACleanScreen) {
   const std::vector<std::string> screen = session.lines();
   ASSERT_EQ(screen.size(), 3u) << session.screen();
   EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
+}
+
+// ---- A terminal that rewraps its lines on a resize (tmux) -------------------
+
+// A tmux server of the test's own (its socket in the test's directory) with
+// one window, `columns` wide, running the program there.
+class TmuxWindow {
+ public:
+  TmuxWindow(const test::TempDir& dir, int columns) : dir_(dir), socket_((dir.path() / "tmux").string()) {
+    tmux({"-f", "/dev/null", "new-session", "-d", "-s", "w", "-x", std::to_string(columns), "-y", "24", "-c",
+          dir.path().string(), test::program(), ";", "set-option", "-g", "remain-on-exit", "on"});
+  }
+  ~TmuxWindow() { tmux({"kill-server"}); }
+  TmuxWindow(const TmuxWindow&) = delete;
+  TmuxWindow& operator=(const TmuxWindow&) = delete;
+
+  void keys(const std::string& text) { tmux({"send-keys", "-t", "w", "-l", text}); }
+  void key(const std::string& name) { tmux({"send-keys", "-t", "w", name}); }
+  void resize(int columns) { tmux({"resize-window", "-t", "w", "-x", std::to_string(columns), "-y", "24"}); }
+  bool ended() { return tmux({"display-message", "-p", "-t", "w", "#{pane_dead}"}) == "1\n"; }
+  // Every line the window holds, its history first, wrapped lines joined.
+  std::vector<std::string> lines() {
+    std::vector<std::string> lines;
+    std::istringstream text(tmux({"capture-pane", "-p", "-J", "-S", "-", "-t", "w"}));
+    for (std::string line; std::getline(text, line);) lines.push_back(line.erase(line.find_last_not_of(' ') + 1));
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+  // The lines that show `text`.
+  int count(const std::string& text) {
+    int n = 0;
+    for (const std::string& line : lines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  bool shows(const std::string& text) { return count(text) > 0; }
+
+ private:
+  // Runs tmux on the test's server; what it printed.
+  std::string tmux(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/tmux", "-S", socket_});
+    const std::filesystem::path out = dir_.path() / "tmux-output";
+    const pid_t pid = test::start_process(arguments, [&] {
+      const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0) _exit(126);
+      dup2(fd, STDOUT_FILENO);
+      unsetenv("TMUX");
+    });
+    test::wait_process(pid, 10s);
+    std::ifstream file(out);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+  }
+
+  const test::TempDir& dir_;
+  std::string socket_;
+};
+
+bool eventually_true(const std::function<bool()>& done, Clock::duration limit) {
+  for (const auto until = Clock::now() + limit; Clock::now() < until; std::this_thread::sleep_for(50ms)) {
+    if (done()) return true;
+  }
+  return false;
+}
+
+// A window narrowed below 20 columns during a table, then widened: the line
+// shown goes at the first update at the narrow width (this terminal rewraps
+// it onto several rows there, and keeps a screen cleared from its first row
+// in its history), comes back once only when the window is wide again, and
+// an interrupt leaves none behind its report, after the key's echo.
+TEST(TableProgress, ANarrowedThenWidenedWindowInATerminalThatRewrapsKeepsOneLineAtMost) {
+  if (access("/usr/bin/tmux", X_OK) != 0) GTEST_SKIP() << "no tmux";
+  test::TempDir dir;
+  std::filesystem::create_symlink("/dev/null", dir.path() / "t-16.rez");
+  TmuxWindow window(dir, 80);
+  ASSERT_TRUE(eventually_true([&] { return window.shows("(4;8;16):"); }, 20s)) << testing::PrintToString(window.lines());
+  window.keys("16");
+  window.key("Enter");
+  ASSERT_TRUE(eventually_true([&] { return window.shows("(NO extension):"); }, 20s));
+  window.keys("t");
+  window.key("Enter");
+  ASSERT_TRUE(eventually_true([&] { return window.shows("xStep:"); }, 20s));
+  window.keys("1 2 1e-7");
+  window.key("Enter");
+  ASSERT_TRUE(eventually_true([&] { return window.shows(status_mark); }, 60s));
+  std::this_thread::sleep_for(1s);  // a few updates at the first width
+  window.resize(18);
+  std::this_thread::sleep_for(1s);  // a few updates at that width
+  window.resize(80);
+  EXPECT_TRUE(eventually_true([&] { return window.shows(status_mark); }, 20s));
+  std::this_thread::sleep_for(500ms);  // and a few more at this one
+  EXPECT_EQ(window.count(status_mark), 1) << testing::PrintToString(window.lines());
+  window.key("C-c");
+  ASSERT_TRUE(eventually_true([&] { return window.ended(); }, 60s));
+  const std::vector<std::string> lines = window.lines();
+  ASSERT_GE(lines.size(), 5u) << testing::PrintToString(lines);
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 4),
+            (std::vector<std::string>{" Input real kind (4;8;16): 16", "Input file name (NO extension): t",
+                                      " Input xStart, xEnd (0=stop), xStep: 1 2 1e-7",
+                                      "^Cvelmar: error (200): program aborting due to control-C event"}));
+  for (const std::string& line : lines) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
 }
 
 // ---- Job control: the table as a job of an interactive shell ---------------
@@ -386,21 +596,30 @@ class StatusLineJobs : public testing::Test {
   }
 
   // The program as the shell's job in the foreground, in a table long enough
-  // for the test, with its status line shown.
+  // for the test, with its status line shown. It is started by a short name,
+  // so that the shell's line about the job is shorter than the status line.
   void start_long_table() {
-    shell->type(std::string(test::program()) + "\n");
+    std::filesystem::create_symlink(test::program(), dir.path() / std::filesystem::path(test::program()).filename());
+    shell->type("./" + std::filesystem::path(test::program()).filename().string() + "\n");
     start_table(*shell, 30000000);
     program = process_in_session(shell->pid(), std::filesystem::path(test::program()).filename());
     ASSERT_GT(program, 0);
     ASSERT_TRUE(shell->wait_for_screen(status_mark, 0, 60s)) << shell->screen();
   }
 
-  // Ctrl-Z: the job stops and the shell has its prompt back.
+  // Ctrl-Z: the job stops and the shell has its prompt back; its line about
+  // the job, which it writes after the key's echo, stands alone.
   void stop_the_job() {
     const std::size_t mark = shell->screen().size();
     shell->type("\x1a");
     ASSERT_TRUE(shell->wait_for_screen("Stopped", mark)) << shell->screen().substr(mark);
     ASSERT_TRUE(shell->wait_for_screen("$ ", shell->screen().find("Stopped", mark))) << shell->screen().substr(mark);
+    const std::string name = "./" + std::filesystem::path(test::program()).filename().string();
+    bool shell_line_alone = false;
+    for (const std::string& line : shell->lines()) {
+      shell_line_alone |= line.find("Stopped") != std::string::npos && line.ends_with(" " + name);
+    }
+    EXPECT_TRUE(shell_line_alone) << shell->screen().substr(mark);
   }
 
   // Nothing of the status line on the screen.

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -201,31 +202,50 @@ TEST(ResultsFile, SecondInstanceMeetsTheSharingLockAndLeavesTheFileAlone) {
 }
 
 // A write refused for the file size limit (ulimit -f, with SIGXFSZ at its
-// default, which would kill): the platform's own line, then 38; the file
-// ends with a whole record.
-TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeRecord) {
-  test::TempDir fresh, limited;
+// default, which would kill): the platform's own line, then 38, at once; the
+// file ends with its last whole line, wherever the limit falls (in a row, in
+// a comparison line's x1 part or in its x2 part, while the line holds the end
+// of the run).
+TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeLine) {
+  test::TempDir fresh;
   const std::string input = "8\nt\n1 2 0.0625\ny\n0 0 0\n";
   const auto reference = test::run_program(input, {.directory = fresh.path()});
   ASSERT_EQ(reference.exit_status, 0) << reference.err;
   const std::string full = read_file(fresh.path() / "t-8.rez");
-  constexpr rlim_t limit = 700;
-  ASSERT_GT(full.size(), limit);
-
-  const auto run = test::run_program(input, {.directory = limited.path(), .in_child = [] {
-                                               signal(SIGXFSZ, SIG_DFL);
-                                               const rlimit size{limit, limit};
-                                               setrlimit(RLIMIT_FSIZE, &size);
-                                             }});
-  EXPECT_EQ(run.exit_status, 38);
-  EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EFBIG));
-  const std::string rest = run.err.substr(run.err.find('\n') + 1);
-  EXPECT_EQ(first_line(rest),
-            "velmar: severe (38): error during write, unit 1, file " + (limited.path() / "t-8.rez").string());
-  const std::string file = read_file(limited.path() / "t-8.rez");
-  EXPECT_LE(file.size(), limit);
-  EXPECT_EQ(full.substr(0, file.size()), file);
-  EXPECT_TRUE(holds_whole_records(file)) << file;
+  const auto within = [&](const std::string& text) { return static_cast<rlim_t>(full.find(text, 500) + 3); };
+  // As long as a run that ends at once with a report of its own (the end of
+  // the input at the range prompt): the end waits for nothing.
+  const auto timed = [](const std::function<void()>& run) {
+    const auto started = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::steady_clock::now() - started;
+  };
+  test::TempDir elsewhere;
+  const auto prompt_end = timed([&] { test::run_program("8\nt\n", {.directory = elsewhere.path()}); });
+  const struct {
+    const char* what;
+    rlim_t limit;
+  } cases[] = {{"in a row", within("E+00")}, {"in an x1 part", within("  x1 ")}, {"in an x2 part", within(";  x2")}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(full.size(), c.limit);
+    test::TempDir limited;
+    test::Run run;
+    const auto time = timed([&] {
+      run = test::run_program(input, {.directory = limited.path(), .in_child = [&] {
+                                        signal(SIGXFSZ, SIG_DFL);
+                                        const rlimit size{c.limit, c.limit};
+                                        setrlimit(RLIMIT_FSIZE, &size);
+                                      }});
+    });
+    EXPECT_LT(time, prompt_end + 1s) << "the end waited";
+    EXPECT_EQ(run.exit_status, 38);
+    EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EFBIG));
+    const std::string rest = run.err.substr(run.err.find('\n') + 1);
+    EXPECT_EQ(first_line(rest),
+              "velmar: severe (38): error during write, unit 1, file " + (limited.path() / "t-8.rez").string());
+    EXPECT_EQ(read_file(limited.path() / "t-8.rez"), full.substr(0, full.rfind("\r\n", c.limit - 2) + 2));
+  }
 }
 
 // A first write that fails leaves an earlier file exactly as it was: it is
@@ -412,8 +432,10 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
         ASSERT_TRUE(program.type("1 2e9 1\n"));  // far more rows than the test waits for
         ASSERT_TRUE(test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
       }
+      const auto sent = std::chrono::steady_clock::now();
       program.send(e.signal);
       const auto run = program.finish();
+      EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms) << "the end waited";
       EXPECT_EQ(run.exit_status, e.status);
       EXPECT_EQ(first_line(run.err), std::string("velmar: error (200): program aborting due to ") + e.word + " event");
       EXPECT_NE(run.err.find(traceback_header), std::string::npos);
@@ -449,6 +471,90 @@ TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
       const std::string file = read_file(dir.path() / "t-4.rez");
       ASSERT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
     }
+  }
+}
+
+// The process that `parent` started (its only child); -1 while there is none.
+pid_t only_child_of(pid_t parent) {
+  std::ifstream children("/proc/" + std::to_string(parent) + "/task/" + std::to_string(parent) + "/children");
+  pid_t child = -1;
+  return children >> child ? child : -1;
+}
+
+// A write of the results file that stalls (a slow disk, a network file
+// system) while the run ends by a signal: here the write of a row's x2 part,
+// held up by strace. The end waits a bounded time for the line: a line
+// finished meanwhile stays; one still unfinished is cut, and the file ends
+// with its last whole line long before the write would have gone on, which
+// then adds nothing. (The process itself is gone only once strace lets its
+// stalled thread go.)
+TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
+  if (access("/usr/bin/strace", X_OK) != 0) GTEST_SKIP() << "no strace";
+  const std::string answers = "4\nt\n1 3 1\n";
+  // The leak check of a sanitized build does not work under ptrace.
+  const auto no_leak_check = [] {
+    const char* options = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
+  };
+  const auto strace_options = [](const fs::path& file, const std::string& log, const std::string& inject) {
+    std::vector<std::string> options = {"-f", "-qq", "-o", log, "-P", file.string(), "-e", "trace=write"};
+    if (!inject.empty()) options.insert(options.end(), {"-e", inject});
+    options.push_back(test::program());
+    return options;
+  };
+  // Which write of the results file is the first x2 part, and the file up to
+  // its x1 part.
+  test::TempDir trial;
+  const fs::path trial_file = trial.path() / "t-4.rez", log = trial.path() / "writes";
+  const test::Run traced = test::run_program(
+      answers + "n\n",
+      {.directory = trial.path(), .arguments = strace_options(trial_file, log.string(), ""), .in_child = no_leak_check},
+      "/usr/bin/strace");
+  ASSERT_EQ(traced.exit_status, 0) << traced.err;
+  ASSERT_NE(read_file(log).find(";  x2"), std::string::npos) << read_file(log);
+  std::ifstream writes(log);
+  int x2_write = 0;
+  for (std::string line; std::getline(writes, line);) {
+    if (line.find("write(") == std::string::npos) continue;
+    ++x2_write;
+    if (line.find(";  x2") != std::string::npos) break;
+  }
+  const std::string whole = read_file(trial_file);
+  const std::size_t x1 = whole.find("  x1 ");
+  const struct {
+    const char* what;
+    int stall_ms;
+    std::string file;  // in the end
+  } cases[] = {
+      {"a stall shorter than the end's wait: the line is finished", 500, whole.substr(0, whole.find("\r\n", x1) + 2)},
+      {"a longer one: the line is cut", 12000, whole.substr(0, x1)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir;
+    const fs::path file = dir.path() / "t-4.rez";
+    const std::string stall =
+        "inject=write:delay_enter=" + std::to_string(c.stall_ms * 1000) + ":when=" + std::to_string(x2_write);
+    test::RunningProgram program(
+        {.directory = dir.path(),
+         .input_kind = test::InputKind::pipe,
+         .arguments = strace_options(file, "/dev/null", stall),
+         .in_child = no_leak_check},
+        {}, "/usr/bin/strace");
+    ASSERT_TRUE(program.type(answers));
+    const auto x1_last = [&] {
+      const std::string text = read_file(file);
+      return text.ends_with("  x1 >x") || text.ends_with("  x1 =x");
+    };
+    ASSERT_TRUE(test::eventually(x1_last)) << read_file(file);
+    const pid_t ulp = only_child_of(program.pid());
+    ASSERT_GT(ulp, 0);
+    kill(ulp, SIGINT);
+    EXPECT_TRUE(test::eventually([&] { return read_file(file) == c.file; }, 8s)) << read_file(file);
+    const test::Run run = program.finish();
+    EXPECT_EQ(run.exit_status, 0) << run.err;
+    EXPECT_EQ(first_line(run.err), "velmar: error (200): program aborting due to control-C event");
+    EXPECT_EQ(read_file(file), c.file);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <utmp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -215,6 +216,31 @@ std::vector<std::string> screen_of(std::string_view bytes, int columns, const st
       for (std::size_t i = from; i < to; ++i) text[i] = ' ';
     }
   };
+  // Cursor moves by rows (up when `rows` is negative), in the same column,
+  // never past the first row or the last row written; and the cursor saved.
+  const auto rows_in = [&](std::size_t l) { return std::max<std::size_t>(1, (lines[l].size() + width - 1) / width); };
+  const auto move_rows = [&](long rows) {
+    const std::size_t column = cursor() % width;
+    std::size_t row = cursor() / width;
+    at_row_end = false;
+    for (; rows < 0; ++rows) {
+      if (row > 0) {
+        --row;
+      } else if (line > 0) {
+        row = rows_in(--line) - 1;
+      }
+    }
+    for (; rows > 0; --rows) {
+      if (row + 1 < rows_in(line)) {
+        ++row;
+      } else if (line + 1 < lines.size()) {
+        ++line;
+        row = 0;
+      }
+    }
+    place = row * width + column;
+  };
+  std::size_t saved_line = 0, saved_place = 0;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     for (; next_resize < resizes.size() && resizes[next_resize].at <= i; ++next_resize) {
       width = static_cast<std::size_t>(resizes[next_resize].columns);
@@ -239,17 +265,33 @@ std::vector<std::string> screen_of(std::string_view bytes, int columns, const st
       place = cursor();
       at_row_end = false;
       if (place % width > 0) --place;
+    } else if (c == '\x1b' && i + 1 < bytes.size() && (bytes[i + 1] == '7' || bytes[i + 1] == '8')) {
+      if (bytes[++i] == '7') {
+        saved_line = line;
+        saved_place = cursor();
+      } else {
+        line = saved_line;
+        place = saved_place;
+        at_row_end = false;
+      }
     } else if (c == '\x1b' && i + 1 < bytes.size() && bytes[i + 1] == '[') {
       std::size_t end = i + 2;
       while (end < bytes.size() && !(bytes[end] >= 0x40 && bytes[end] <= 0x7e)) ++end;
       if (end == bytes.size()) break;
       const std::string_view parameters = bytes.substr(i + 2, end - i - 2);
-      if (parameters.empty() || parameters == "0") {
-        if (bytes[end] == 'K') clear(cursor(), row_start() + width);
-        if (bytes[end] == 'J') {
-          clear(cursor(), std::string::npos);
-          lines.resize(line + 1);
-        }
+      const bool plain = parameters.empty() || parameters == "0";
+      const bool counted = parameters.find_first_not_of("0123456789") == std::string_view::npos;
+      const long count = plain ? 1 : counted ? std::stol(std::string(parameters)) : 0;
+      if (plain && bytes[end] == 'K') clear(cursor(), row_start() + width);
+      if (plain && bytes[end] == 'J') {
+        clear(cursor(), std::string::npos);
+        lines.resize(line + 1);
+      }
+      if (counted && bytes[end] == 'A') move_rows(-count);
+      if (counted && bytes[end] == 'B') move_rows(count);
+      if (counted && bytes[end] == 'C') {
+        place = row_start() + std::min<std::size_t>(cursor() % width + static_cast<std::size_t>(count), width - 1);
+        at_row_end = false;
       }
       i = end;
     } else {

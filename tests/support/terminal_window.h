@@ -90,7 +90,10 @@ class TerminalWindow {
 
 // The lines a terminal shows after `bytes`, trailing blanks dropped: line
 // feed, carriage return, backspace, "ESC [ K" (clear to the end of the row),
-// "ESC [ J" (clear to the end of the screen) and printable characters, on a
+// "ESC [ J" (clear to the end of the screen), "ESC [ n A", "ESC [ n B" and
+// "ESC [ n C" (the cursor n rows up, n rows down, n columns right; never
+// past the first or the last row written, nor the last column), "ESC 7" and
+// "ESC 8" (the cursor saved, and put back) and printable characters, on a
 // screen wide enough never to wrap.
 std::vector<std::string> screen_of(std::string_view bytes);
 // The same on a screen `columns` wide that wraps at its last column (a
