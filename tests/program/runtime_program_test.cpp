@@ -600,7 +600,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
       // only below an answer that was not waiting as its prompt was written.
       ASSERT_TRUE(program.wait_until_reading());
       program.type("1 2e9 1\n");
-      ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line";  // after about a second
+      ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line:\n" << program.screen();
     }
     program.hang_up();
     const int status = program.wait_status();
@@ -611,6 +611,44 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
     EXPECT_EQ(count_of(report, traceback_header), 1u) << report;
     EXPECT_TRUE(ends_with_a_whole_line(read_file(dir.path() / "t-4.rez")));
+  }
+}
+
+// A terminal refuses a read or a write (EIO) as soon as its other side has
+// closed, before its hang-up is visible: it still describes itself, and
+// SIGHUP comes later (for a program that is not the session leader, never).
+// That refusal is the close event too. A library preloaded into the program
+// makes its terminal refuse one read or write so, and otherwise stay.
+TEST(HangUp, ARefusalBeforeTheHangUpIsVisibleIsTheCloseEvent) {
+  const struct {
+    const char* what;
+    const char* variable;  // of refusing_terminal.c
+    const char* nth;
+  } cases[] = {{"the read of the range", "ULP_REFUSED_READ", "3"},
+               {"the write of the name's prompt", "ULP_REFUSED_WRITE", "2"}};
+  const std::string library = test::build_path("refusing_terminal.so");
+  ASSERT_TRUE(fs::exists(library)) << library;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir, streams;
+    const fs::path err = streams.path() / "stderr";
+    const std::function<void()> setup = program_in(dir.path(), err);
+    const char* asan_options = getenv("ASAN_OPTIONS");
+    // The sanitizers' runtime, where there is one, no longer comes first.
+    const std::string options = std::string(asan_options != nullptr ? asan_options : "") + ":verify_asan_link_order=0";
+    test::TerminalWindow program({test::program()}, [&] {
+      setup();
+      setenv(c.variable, c.nth, 1);
+      setenv("LD_PRELOAD", library.c_str(), 1);
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
+    });
+    program.type("4\nt\n");
+    const int status = program.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << program.screen();
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const std::string report = read_file(err);
+    EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
+    EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
   }
 }
 
