@@ -66,6 +66,10 @@ std::uintmax_t size_so_far(const fs::path& path) {
   return missing ? 0 : size;
 }
 
+long long milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string tail_of(const std::string& file) { return file.substr(file.size() > 200 ? file.size() - 200 : 0); }
 
 // The permission cases need a user to whom permissions apply: as root, the
@@ -438,12 +442,17 @@ TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
       ASSERT_TRUE(program.type("4\nt\n1 2e9 1\n"));
       ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }));
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+      const auto signalled = std::chrono::steady_clock::now();
       program.send(end.signal);
       const auto run = program.finish();
-      EXPECT_EQ(run.exit_status, end.exit_status) << run.err;
-      EXPECT_EQ(run.signal, end.exit_status < 0 ? end.signal : 0);
+      // How long the end took tells a write or a thread that stalled past
+      // the end's wait for an open line from a line cut without a wait.
+      const std::string ended = "ended " + std::to_string(milliseconds_since(signalled)) +
+                                " ms after the signal; standard error:\n" + run.err;
+      EXPECT_EQ(run.exit_status, end.exit_status) << ended;
+      EXPECT_EQ(run.signal, end.exit_status < 0 ? end.signal : 0) << ended;
       const std::string file = read_file(dir.path() / "t-4.rez");
-      ASSERT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
+      ASSERT_TRUE(ends_with_a_whole_line(file)) << "the file ends: " << tail_of(file) << "\n" << ended;
     }
   }
 }
@@ -591,7 +600,8 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     if (c.where == table) fs::create_symlink("/dev/null", dir.path() / "t-4.rez");
     test::TerminalWindow program({test::program()}, program_in(dir.path(), err, c.below_a_leader));
     program.type(c.where == key_wait ? answers_to_the_key_wait : "4\nt\n");
-    ASSERT_TRUE(program.wait_for_screen(c.where == key_wait ? key_prompt : range_prompt)) << program.screen();
+    ASSERT_TRUE(program.wait_for_screen(c.where == key_wait ? key_prompt : range_prompt))
+        << program.screen() << "\n" << test::session_processes(program.pid());
     if (c.where == key_wait) {
       ASSERT_TRUE(program.wait_for_settings(wait_mode));
     }
@@ -666,7 +676,7 @@ TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal)
   ASSERT_TRUE(program.wait_for_settings(wait_mode));
   kill(program.pid(), SIGTERM);
   const int status = program.wait_status();
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_TRUE(WIFSIGNALED(status)) << status << "\n" << test::session_processes(program.pid());
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(read_file(err), "");
   EXPECT_TRUE(test::same_settings(program.settings(), before));

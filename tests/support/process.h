@@ -20,7 +20,7 @@ pid_t start_process(const std::vector<std::string>& argv, const std::function<vo
 
 struct Ended {
   int status = 0;          // as waitpid gives it
-  bool timed_out = false;  // still running at the limit: it was killed
+  bool timed_out = false;  // still running at the limit: it was killed (SIGKILL in `status`)
 };
 
 // Waits for `pid`; a process still running after `limit` is killed.

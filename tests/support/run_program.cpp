@@ -107,12 +107,15 @@ Run run_program(const std::string& input, const RunOptions& options, const std::
   return running.finish();
 }
 
+// The clock is read before each look: a test kept from running past the
+// limit looks once more before it gives up.
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+  for (const auto until = std::chrono::steady_clock::now() + limit;;) {
+    const bool last_look = std::chrono::steady_clock::now() >= until;
     if (done()) return true;
+    if (last_look) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return false;
 }
 
 }  // namespace test
