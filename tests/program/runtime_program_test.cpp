@@ -410,7 +410,8 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
       ASSERT_TRUE(program.wait_for_output(range_prompt));
       if (tabulating) {
         ASSERT_TRUE(program.type("1 2e9 1\n"));  // far more rows than the test waits for
-        ASSERT_TRUE(test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
+        ASSERT_TRUE(
+            test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }, 10s, program.pid()));
       }
       program.send(e.signal);
       const auto run = program.finish();
@@ -440,7 +441,7 @@ TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
       test::TempDir dir;
       test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
       ASSERT_TRUE(program.type("4\nt\n1 2e9 1\n"));
-      ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }));
+      ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }, 10s, program.pid()));
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
       const auto signalled = std::chrono::steady_clock::now();
       program.send(end.signal);
@@ -688,7 +689,7 @@ TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
   test::TempDir dir;
   test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
   ASSERT_TRUE(program.type("8\nt\n1 2e9 1\n"));
-  ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-8.rez") > 20000; }));
+  ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-8.rez") > 20000; }, 10s, program.pid()));
   program.send(SIGTERM);
   const auto run = program.finish();
   EXPECT_EQ(run.signal, SIGTERM);

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/process.h"
+#include "support/program_clock.h"
 
 namespace test {
 
@@ -68,13 +69,14 @@ bool TerminalWindow::read_screen(int timeout_ms) {
   return n > 0;
 }
 
-// The clock is read before each look, and the screen is read whole before
-// it: a test that was itself kept from running past the limit (on a loaded
-// machine) looks once more at what came meanwhile before it gives up.
+// The limit is the program's (ProgramClock): the time the machine keeps it
+// off the processors is not counted. The clock is read before each look, and
+// the screen is read whole before it: a test that was itself kept from
+// running past the limit looks once more at what came meanwhile.
 bool TerminalWindow::read_until(std::chrono::milliseconds limit, int poll_ms, const std::function<bool()>& holds) {
-  const auto until = Clock::now() + limit;
+  ProgramClock clock(pid_);
   for (;;) {
-    const bool last_look = Clock::now() >= until;
+    const bool last_look = clock.elapsed() >= limit;
     while (read_screen(0)) {
     }
     if (holds()) return true;
