@@ -8,16 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "support/files.h"
+
 namespace test {
 
 namespace {
-
-std::string first_line(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
 
 std::vector<pid_t> numbered_entries(const std::string& directory) {
   std::vector<pid_t> numbers;
@@ -54,13 +49,13 @@ std::map<pid_t, ProgramClock::Thread> ProgramClock::look() const {
   std::vector<std::string> tasks;
   add_process(leader_, tasks);
   for (const std::string& task : tasks) {
-    const std::string stat = first_line(task + "/stat");
+    const std::string stat = read_first_line(task + "/stat");
     const std::size_t name_end = stat.rfind(')');
     if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;
     Thread thread;
     thread.ready = stat[name_end + 2] == 'R';
     unsigned long long ran = 0;
-    std::sscanf(first_line(task + "/schedstat").c_str(), "%llu", &ran);
+    std::sscanf(read_first_line(task + "/schedstat").c_str(), "%llu", &ran);
     thread.ran_ns = ran;
     found[static_cast<pid_t>(std::stol(task.substr(task.rfind('/') + 1)))] = thread;
   }

@@ -17,6 +17,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/files.h"
 #include "support/process.h"
 #include "support/program_clock.h"
 
@@ -194,17 +195,6 @@ std::string TerminalWindow::pending_input() {
   return pending;
 }
 
-namespace {
-
-std::string first_line_of(const std::string& path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-}  // namespace
-
 std::string session_processes(pid_t session) {
   std::string found;
   DIR* processes = opendir("/proc");
@@ -212,7 +202,7 @@ std::string session_processes(pid_t session) {
   while (const dirent* entry = readdir(processes)) {
     const std::string pid = entry->d_name;
     if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    const std::string stat = first_line_of("/proc/" + pid + "/stat");
+    const std::string stat = read_first_line("/proc/" + pid + "/stat");
     const std::size_t close = stat.rfind(')');
     char state = 0;
     long parent = 0, group = 0, its_session = 0;
@@ -230,9 +220,9 @@ std::string session_processes(pid_t session) {
       const std::string task = "/proc/" + pid + "/task/" + tid;
       // schedstat: nanoseconds on a processor, nanoseconds waiting for one.
       long long ran = 0, kept_waiting = 0;
-      std::sscanf(first_line_of(task + "/schedstat").c_str(), "%lld %lld", &ran, &kept_waiting);
-      found += "  thread " + tid + ": system call " + first_line_of(task + "/syscall") + ", waiting in " +
-               first_line_of(task + "/wchan") + "; ran " + std::to_string(ran / 1000000) +
+      std::sscanf(read_first_line(task + "/schedstat").c_str(), "%lld %lld", &ran, &kept_waiting);
+      found += "  thread " + tid + ": system call " + read_first_line(task + "/syscall") + ", waiting in " +
+               read_first_line(task + "/wchan") + "; ran " + std::to_string(ran / 1000000) +
                " ms, kept waiting for a processor " + std::to_string(kept_waiting / 1000000) + " ms\n";
     }
     closedir(threads);
