@@ -17,15 +17,20 @@ namespace {
 int fd_of(Handle handle) { return static_cast<int>(handle); }
 
 // A read or a write that `fd` refused with EIO: whether the terminal has gone.
-// It has when it has hung up; and in the foreground a terminal refuses only
-// once its other side has closed, which comes before the hang-up is visible
-// (the terminal still describes itself, SIGHUP is yet to come). In the
-// background the refusal is job control's (a job whose shell has gone, or
-// that ignores SIGTTIN), and the terminal is still there. errno is kept: a
-// refusal that is not the close event is reported with its own code.
+// It has when it has hung up, and also when it refuses while it still
+// describes itself: its other side has closed and its hang-up, under way, is
+// not visible yet (SIGHUP is yet to come; its foreground group may already be
+// gone). Only job control refuses a terminal that is there: the process is in
+// the background of its controlling terminal (a job whose shell has gone, or
+// that ignores SIGTTIN). errno is kept: a refusal that is not the close event
+// is reported with its own code.
 bool terminal_gone(int fd) {
   const int refusal = errno;
-  const bool gone = posix::terminal_hung_up(fd) || ::tcgetpgrp(fd) == ::getpgrp();
+  bool gone = posix::terminal_hung_up(fd);
+  if (!gone && ::isatty(fd) == 1) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    gone = foreground <= 0 || foreground == ::getpgrp();
+  }
   errno = refusal;
   return gone;
 }

@@ -5,13 +5,17 @@
  * yet to come): a moment that a loaded machine shows only now and then.
  *
  * ULP_REFUSED_READ=n refuses the n-th read of descriptor 0, ULP_REFUSED_WRITE=n
- * the n-th write to descriptor 1, counted from 1. */
+ * the n-th write to descriptor 1, counted from 1. ULP_FOREGROUND_GROUP=g makes
+ * the terminal name g as its foreground process group: 0 for none (as during
+ * its hang-up), 1 for a group other than the program's (init's), as if the
+ * program were a job in the background. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdarg.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 /* Whether this call is the n-th that `variable` names; `calls` counts them. */
@@ -46,4 +50,11 @@ long syscall(long number, ...) {
     return -1;
   }
   return next(number, a[0], a[1], a[2], a[3], a[4], a[5]);
+}
+
+pid_t tcgetpgrp(int fd) {
+  static pid_t (*next)(int);
+  if (next == NULL) next = (pid_t (*)(int))dlsym(RTLD_NEXT, "tcgetpgrp");
+  const char* group = getenv("ULP_FOREGROUND_GROUP");
+  return group != NULL ? (pid_t)atol(group) : next(fd);
 }

@@ -627,16 +627,22 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
 
 // A terminal refuses a read or a write (EIO) as soon as its other side has
 // closed, before its hang-up is visible: it still describes itself, and
-// SIGHUP comes later (for a program that is not the session leader, never).
-// That refusal is the close event too. A library preloaded into the program
+// SIGHUP comes later (for a program that is not the session leader, never);
+// its foreground group may be gone already. That refusal is the close event
+// too. Only a job in the background is refused by a terminal that is there:
+// that stays a failure of the read. A library preloaded into the program
 // makes its terminal refuse one read or write so, and otherwise stay.
 TEST(HangUp, ARefusalBeforeTheHangUpIsVisibleIsTheCloseEvent) {
   const struct {
     const char* what;
-    const char* variable;  // of refusing_terminal.c
+    const char* refused;      // of refusing_terminal.c: which read or write is refused
     const char* nth;
-  } cases[] = {{"the read of the range", "ULP_REFUSED_READ", "3"},
-               {"the write of the name's prompt", "ULP_REFUSED_WRITE", "2"}};
+    const char* foreground;   // the foreground group the terminal names, when not the program's
+    int exit_status;
+  } cases[] = {{"the read of the range", "ULP_REFUSED_READ", "3", nullptr, 2},
+               {"the write of the name's prompt", "ULP_REFUSED_WRITE", "2", nullptr, 2},
+               {"the read of the range, the foreground group gone", "ULP_REFUSED_READ", "3", "0", 2},
+               {"the read of the range, a job in the background", "ULP_REFUSED_READ", "3", "1", 39}};
   const std::string library = test::build_path("refusing_terminal.so");
   ASSERT_TRUE(fs::exists(library)) << library;
   for (const auto& c : cases) {
@@ -649,17 +655,22 @@ TEST(HangUp, ARefusalBeforeTheHangUpIsVisibleIsTheCloseEvent) {
     const std::string options = std::string(asan_options != nullptr ? asan_options : "") + ":verify_asan_link_order=0";
     test::TerminalWindow program({test::program()}, [&] {
       setup();
-      setenv(c.variable, c.nth, 1);
+      setenv(c.refused, c.nth, 1);
+      if (c.foreground != nullptr) setenv("ULP_FOREGROUND_GROUP", c.foreground, 1);
       setenv("LD_PRELOAD", library.c_str(), 1);
       setenv("ASAN_OPTIONS", options.c_str(), 1);
     });
     program.type("4\nt\n");
     const int status = program.wait_status();
     ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << program.screen();
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
     const std::string report = read_file(err);
-    EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
-    EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
+    if (c.exit_status == 2) {
+      EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
+      EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
+    } else {
+      EXPECT_EQ(first_line(report), std::string("velmar: ") + std::strerror(EIO)) << report;
+    }
   }
 }
 
