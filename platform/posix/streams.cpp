@@ -17,6 +17,25 @@ namespace {
 
 int fd_of(Handle handle) { return static_cast<int>(handle); }
 
+// A read or a write that `fd` refused with EIO: whether the terminal has gone.
+// It has when it has hung up, and also when it refuses while it still
+// describes itself: its other side has closed and its hang-up, under way, is
+// not visible yet (SIGHUP is yet to come; its foreground group may already be
+// gone). Only job control refuses a terminal that is there: the process is in
+// the background of its controlling terminal (a job whose shell has gone, or
+// that ignores SIGTTIN). errno is kept: a refusal that is not the close event
+// is reported with its own code.
+bool terminal_gone(int fd) {
+  const int refusal = errno;
+  bool gone = posix::terminal_hung_up(fd);
+  if (!gone && ::isatty(fd) == 1) {
+    const pid_t foreground = ::tcgetpgrp(fd);
+    gone = foreground <= 0 || foreground == ::getpgrp();
+  }
+  errno = refusal;
+  return gone;
+}
+
 // write(2) as a direct system call. A record write is never a cancellation
 // point of ours, and the C library's cancellation bookkeeping, which it does
 // for every write once the process has a second thread (the console-event
@@ -50,9 +69,9 @@ WriteResult write_all(Handle handle, std::string_view bytes) {
   while (result.written < bytes.size()) {
     const ssize_t n = write_bytes(fd_of(handle), bytes.data() + result.written, bytes.size() - result.written);
     if (n < 0 && errno == EINTR) continue;
-    // A terminal that has hung up is the close event. The error stream is
-    // left out: whoever writes a report there is ending the run already.
-    if (n < 0 && errno == EIO && handle != standard_error() && posix::terminal_hung_up(fd_of(handle))) {
+    // A terminal that has gone is the close event. The error stream is left
+    // out: whoever writes a report there is ending the run already.
+    if (n < 0 && errno == EIO && handle != standard_error() && terminal_gone(fd_of(handle))) {
       posix::yield_to_close_event();
       errno = EIO;
     }
@@ -124,9 +143,10 @@ ReadResult read(Handle handle, char* buffer, std::size_t room) {
     if (console) posix::note_console_read(line_was_waiting, std::string_view(buffer, got > 0 ? got : 0));
     if (got > 0) return {static_cast<std::size_t>(got), 0, false};
     if (got < 0 && errno == EINTR) continue;
-    // A terminal that has hung up (the read in progress fails with EIO, a
-    // later one finds the end) is the close event, not a failure of the read.
-    if ((got == 0 || errno == EIO) && posix::terminal_hung_up(fd_of(handle))) {
+    // A terminal that has gone (the read in progress fails with EIO, a later
+    // one finds the end of a terminal that has hung up) is the close event,
+    // not a failure of the read.
+    if (got == 0 ? posix::terminal_hung_up(fd_of(handle)) : errno == EIO && terminal_gone(fd_of(handle))) {
       posix::yield_to_close_event();
       if (got < 0) errno = EIO;
     }

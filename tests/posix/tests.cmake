@@ -42,6 +42,17 @@ include(exhaustive/exhaustive.cmake)
 ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platform/disk_files.cpp
                 platform/posix/system_setup.cpp)
 
+# A library that tests of program/ preload into the program, to make its
+# terminal refuse one read or write as a terminal does just before its
+# hang-up is visible. Built beside the tests, without the sanitizers, which
+# need nothing of it.
+add_library(refusing_terminal SHARED program/refusing_terminal.c)
+target_link_libraries(refusing_terminal PRIVATE dl)
+target_compile_options(refusing_terminal PRIVATE -fno-sanitize=all)
+target_link_options(refusing_terminal PRIVATE -fno-sanitize=all)
+set_target_properties(refusing_terminal PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+add_dependencies(runtime_program_test refusing_terminal)
+
 # The status line's pure parts (the text a width takes, the bytes that take
 # it back), checked on the tests' model of a terminal.
 ulp_system_test(status_line_test platform/status_line_test.cpp)

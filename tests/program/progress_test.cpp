@@ -119,7 +119,7 @@ std::vector<std::string> dialog_text(long rows) {
 // Answers the kind and the name, then starts a table of `rows` rows, each
 // answer typed once its prompt shows (the last once the program reads it).
 void start_table(test::TerminalWindow& session, long rows) {
-  ASSERT_TRUE(session.wait_for_screen("(4;8;16): ", 0, 20s));
+  ASSERT_TRUE(session.wait_for_screen("(4;8;16): ", 0, 20s)) << test::session_processes(session.pid());
   session.type("4\r");
   ASSERT_TRUE(session.wait_for_screen("(NO extension): ", 0, 20s)) << session.screen();
   session.type("t\r");
@@ -152,15 +152,18 @@ void run_table(const TableRun& how, const test::TempDir& dir, TableOutcome& outc
     ASSERT_TRUE(session.wait_for_screen("(4;8;16): ", 0, 20s));
     session.type("4\rt\r1 " + std::to_string(how.rows) + " 1\r");
   } else {
-    start_table(session, how.rows);
+    ASSERT_NO_FATAL_FAILURE(start_table(session, how.rows));
   }
   const auto started = Clock::now();
   outcome.during_done = how.during(session);
   ASSERT_TRUE(session.wait_for_screen("Another Range? (Y,y / char):", 0, 300s)) << session.screen();
   outcome.table_time = Clock::now() - started;
   session.type("n\r");
-  ASSERT_TRUE(session.wait_for_screen("Apasa orice tasta", 0, 20s));
-  std::this_thread::sleep_for(300ms);  // the wait has taken the terminal's echo away by then
+  ASSERT_TRUE(session.wait_for_screen("Apasa orice tasta", 0, 20s)) << session.screen();
+  // A key pressed once the wait has taken the terminal's echo away (or once
+  // the run has ended, when a line typed during the table ended it).
+  ASSERT_TRUE(session.wait_for_settings(
+      [&](const termios& t) { return !(t.c_lflag & (ICANON | ECHO)) || session.has_ended(); }));
   session.type("x");
   EXPECT_EQ(exit_code(session.wait_status(60s)), 0);
 }
@@ -177,15 +180,24 @@ void run_long_enough(TableRun how, const test::TempDir& dir, TableOutcome& outco
 }
 
 bool has_drawing(const TableOutcome& outcome) { return !drawings(outcome.session->screen()).empty(); }
+bool ran_two_seconds(const TableOutcome& outcome) { return outcome.table_time > 2s; }
+bool during_done(const TableOutcome& outcome) { return outcome.during_done; }
+
+// The row count of the table that `screen` shows typed at the range prompt;
+// 0 when it shows none.
+long rows_typed(const std::string& screen) {
+  const std::size_t answer = screen.find("xStep: 1 ");
+  return answer == std::string::npos ? 0 : std::strtol(screen.c_str() + answer + 9, nullptr, 10);
+}
 
 TEST(TableProgress, ErasedBeforeTheNextOutputSoTheScreenIsAsWithoutIt) {
   test::TempDir dir;
   results_to_null_device(dir);
   TableOutcome outcome;
   TableRun how;
-  run_long_enough(how, dir, outcome, has_drawing);
+  ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, has_drawing));
   const std::string& screen = outcome.session->screen();
-  const long rows = std::stol(screen.substr(screen.find("xStep: 1 ") + 9));
+  const long rows = rows_typed(screen);
   EXPECT_EQ(test::screen_of(screen), dialog_text(rows));
   EXPECT_EQ(outcome.session->lines(), dialog_text(rows));
   // The line said how far the table had come, and how fast.
@@ -222,9 +234,9 @@ TEST(TableProgress, NarrowWindowsGetAShorterLineThatNeverWraps) {
     TableOutcome outcome;
     TableRun how;
     how.columns = c.columns;
-    run_long_enough(how, dir, outcome, has_drawing);
+    ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, has_drawing));
     const std::string& screen = outcome.session->screen();
-    const long rows = std::stol(screen.substr(screen.find("xStep: 1 ") + 9));
+    const long rows = rows_typed(screen);
     EXPECT_EQ(outcome.session->lines(), dialog_text(rows)) << screen;
     for (const Drawing& drawing : drawings(screen)) {
       EXPECT_LT(drawing.text.size(), static_cast<std::size_t>(c.columns)) << drawing.text;
@@ -237,10 +249,9 @@ TEST(TableProgress, NarrowWindowsGetAShorterLineThatNeverWraps) {
   TableOutcome outcome;
   TableRun how;
   how.columns = 19;
-  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.table_time > 2s; });
+  ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, ran_two_seconds));
   EXPECT_TRUE(drawings(outcome.session->screen()).empty());
-  EXPECT_EQ(outcome.session->lines(), dialog_text(std::stol(outcome.session->screen().substr(
-                                          outcome.session->screen().find("xStep: 1 ") + 9))));
+  EXPECT_EQ(outcome.session->lines(), dialog_text(rows_typed(outcome.session->screen())));
 }
 
 // The window narrowed during the table (the terminal rewraps the line shown
@@ -270,9 +281,9 @@ TEST(TableProgress, AResizeDuringTheTableLeavesNothingBehind) {
     return session.wait_for_screen(status_mark, session.screen().size(), 5s) &&
            session.screen().find("Another Range?") == std::string::npos;
   };
-  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.during_done; });
+  ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, during_done));
   const test::TerminalWindow& session = *outcome.session;
-  const long rows = std::stol(session.screen().substr(session.screen().find("xStep: 1 ") + 9));
+  const long rows = rows_typed(session.screen());
   EXPECT_EQ(session.lines(), dialog_text(rows)) << session.screen();
 }
 
@@ -286,7 +297,7 @@ TEST(TableProgress, AnswersPastedAheadGetNoLineAndThePromptsStay) {
   TableOutcome outcome;
   TableRun how;
   how.pasted = true;
-  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.table_time > 2s; });
+  ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, ran_two_seconds));
   const std::string& screen = outcome.session->screen();
   EXPECT_TRUE(drawings(screen).empty()) << screen;
   const std::vector<std::string> lines = outcome.session->lines();
@@ -311,7 +322,7 @@ TEST(TableProgress, ALineTypedDuringTheTableEndsTheDrawing) {
     std::this_thread::sleep_for(1500ms);
     return session.screen().find("Another Range?") == std::string::npos;
   };
-  run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.during_done; });
+  ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, during_done));
   const std::string& screen = outcome.session->screen();
   // The echo may come while a drawing is on its way; none starts after it.
   const std::size_t echo = screen.find("n\r\n", typed_at);
@@ -386,7 +397,7 @@ TEST(TableProgress, NoLineOnADumbTerminal) {
     TableOutcome outcome;
     TableRun how;
     how.term = term;
-    run_long_enough(how, dir, outcome, [](const TableOutcome& o) { return o.table_time > 2s; });
+    ASSERT_NO_FATAL_FAILURE(run_long_enough(how, dir, outcome, ran_two_seconds));
     EXPECT_EQ(outcome.session->screen().find('\x1b'), std::string::npos) << outcome.session->screen();
   }
 }

@@ -71,6 +71,10 @@ std::uintmax_t size_so_far(const fs::path& path) {
   return missing ? 0 : size;
 }
 
+long long milliseconds_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
 std::string tail_of(const std::string& file) { return file.substr(file.size() > 200 ? file.size() - 200 : 0); }
 
 // The permission cases need a user to whom permissions apply: as root, the
@@ -430,7 +434,8 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
       ASSERT_TRUE(program.wait_for_output(range_prompt));
       if (tabulating) {
         ASSERT_TRUE(program.type("1 2e9 1\n"));  // far more rows than the test waits for
-        ASSERT_TRUE(test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }));
+        ASSERT_TRUE(
+            test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }, 10s, program.pid()));
       }
       const auto sent = std::chrono::steady_clock::now();
       program.send(e.signal);
@@ -462,14 +467,19 @@ TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
       test::TempDir dir;
       test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
       ASSERT_TRUE(program.type("4\nt\n1 2e9 1\n"));
-      ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }));
+      ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-4.rez") > 2000; }, 10s, program.pid()));
       std::this_thread::sleep_for(std::chrono::microseconds(pause_us(random)));
+      const auto signalled = std::chrono::steady_clock::now();
       program.send(end.signal);
       const auto run = program.finish();
-      EXPECT_EQ(run.exit_status, end.exit_status) << run.err;
-      EXPECT_EQ(run.signal, end.exit_status < 0 ? end.signal : 0);
+      // How long the end took tells a write or a thread that stalled past
+      // the end's wait for an open line from a line cut without a wait.
+      const std::string ended = "ended " + std::to_string(milliseconds_since(signalled)) +
+                                " ms after the signal; standard error:\n" + run.err;
+      EXPECT_EQ(run.exit_status, end.exit_status) << ended;
+      EXPECT_EQ(run.signal, end.exit_status < 0 ? end.signal : 0) << ended;
       const std::string file = read_file(dir.path() / "t-4.rez");
-      ASSERT_TRUE(ends_with_a_whole_line(file)) << tail_of(file);
+      ASSERT_TRUE(ends_with_a_whole_line(file)) << "the file ends: " << tail_of(file) << "\n" << ended;
     }
   }
 }
@@ -701,7 +711,8 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     if (c.where == table) fs::create_symlink("/dev/null", dir.path() / "t-4.rez");
     test::TerminalWindow program({test::program()}, program_in(dir.path(), err, c.below_a_leader));
     program.type(c.where == key_wait ? answers_to_the_key_wait : "4\nt\n");
-    ASSERT_TRUE(program.wait_for_screen(c.where == key_wait ? key_prompt : range_prompt)) << program.screen();
+    ASSERT_TRUE(program.wait_for_screen(c.where == key_wait ? key_prompt : range_prompt))
+        << program.screen() << "\n" << test::session_processes(program.pid());
     if (c.where == key_wait) {
       ASSERT_TRUE(program.wait_for_settings(wait_mode));
     }
@@ -710,7 +721,7 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
       // only below an answer that was not waiting as its prompt was written.
       ASSERT_TRUE(program.wait_until_reading());
       program.type("1 2e9 1\n");
-      ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line";  // after about a second
+      ASSERT_TRUE(program.wait_for_screen(" rows/s, ")) << "no status line:\n" << program.screen();
     }
     program.hang_up();
     const int status = program.wait_status();
@@ -721,6 +732,55 @@ TEST(HangUp, IsTheCloseEventWithOneReportWhereverTheProgramMeetsIt) {
     EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
     EXPECT_EQ(count_of(report, traceback_header), 1u) << report;
     EXPECT_TRUE(ends_with_a_whole_line(read_file(dir.path() / "t-4.rez")));
+  }
+}
+
+// A terminal refuses a read or a write (EIO) as soon as its other side has
+// closed, before its hang-up is visible: it still describes itself, and
+// SIGHUP comes later (for a program that is not the session leader, never);
+// its foreground group may be gone already. That refusal is the close event
+// too. Only a job in the background is refused by a terminal that is there:
+// that stays a failure of the read. A library preloaded into the program
+// makes its terminal refuse one read or write so, and otherwise stay.
+TEST(HangUp, ARefusalBeforeTheHangUpIsVisibleIsTheCloseEvent) {
+  const struct {
+    const char* what;
+    const char* refused;      // of refusing_terminal.c: which read or write is refused
+    const char* nth;
+    const char* foreground;   // the foreground group the terminal names, when not the program's
+    int exit_status;
+  } cases[] = {{"the read of the range", "ULP_REFUSED_READ", "3", nullptr, 2},
+               {"the write of the name's prompt", "ULP_REFUSED_WRITE", "2", nullptr, 2},
+               {"the read of the range, the foreground group gone", "ULP_REFUSED_READ", "3", "0", 2},
+               {"the read of the range, a job in the background", "ULP_REFUSED_READ", "3", "1", 39}};
+  const std::string library = test::build_path("refusing_terminal.so");
+  ASSERT_TRUE(fs::exists(library)) << library;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempDir dir, streams;
+    const fs::path err = streams.path() / "stderr";
+    const std::function<void()> setup = program_in(dir.path(), err);
+    const char* asan_options = getenv("ASAN_OPTIONS");
+    // The sanitizers' runtime, where there is one, no longer comes first.
+    const std::string options = std::string(asan_options != nullptr ? asan_options : "") + ":verify_asan_link_order=0";
+    test::TerminalWindow program({test::program()}, [&] {
+      setup();
+      setenv(c.refused, c.nth, 1);
+      if (c.foreground != nullptr) setenv("ULP_FOREGROUND_GROUP", c.foreground, 1);
+      setenv("LD_PRELOAD", library.c_str(), 1);
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
+    });
+    program.type("4\nt\n");
+    const int status = program.wait_status();
+    ASSERT_TRUE(WIFEXITED(status)) << status << "\n" << program.screen();
+    EXPECT_EQ(WEXITSTATUS(status), c.exit_status);
+    const std::string report = read_file(err);
+    if (c.exit_status == 2) {
+      EXPECT_EQ(first_line(report), "velmar: error (200): program aborting due to window-CLOSE event");
+      EXPECT_EQ(count_of(report, "velmar:"), 1u) << report;
+    } else {
+      EXPECT_EQ(first_line(report), std::string("velmar: ") + std::strerror(EIO)) << report;
+    }
   }
 }
 
@@ -738,7 +798,7 @@ TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal)
   ASSERT_TRUE(program.wait_for_settings(wait_mode));
   kill(program.pid(), SIGTERM);
   const int status = program.wait_status();
-  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  ASSERT_TRUE(WIFSIGNALED(status)) << status << "\n" << test::session_processes(program.pid());
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   EXPECT_EQ(read_file(err), "");
   EXPECT_TRUE(test::same_settings(program.settings(), before));
@@ -750,7 +810,7 @@ TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
   test::TempDir dir;
   test::RunningProgram program({.directory = dir.path(), .input_kind = test::InputKind::pipe});
   ASSERT_TRUE(program.type("8\nt\n1 2e9 1\n"));
-  ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-8.rez") > 20000; }));
+  ASSERT_TRUE(test::eventually([&] { return size_so_far(dir.path() / "t-8.rez") > 20000; }, 10s, program.pid()));
   program.send(SIGTERM);
   const auto run = program.finish();
   EXPECT_EQ(run.signal, SIGTERM);

@@ -18,6 +18,15 @@ inline std::string read_file(const std::filesystem::path& path) {
   return bytes.str();
 }
 
+// The first line of `path`, without its line feed; empty when it cannot be
+// read (the files of /proc, one line each).
+inline std::string read_first_line(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
 // Replaces the contents of `path` with `bytes`.
 inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;

@@ -52,7 +52,9 @@ Ended wait_process(pid_t pid, std::chrono::milliseconds limit) {
     if (done == pid) return ended;
     if (done < 0) return {.status = -1};  // neither an exit nor a signal
     if (std::chrono::steady_clock::now() > until) {
-      stop_process(pid);
+      // The status says so too: killed, not an exit with whatever status.
+      kill(pid, SIGKILL);
+      waitpid(pid, &ended.status, 0);
       ended.timed_out = true;
       return ended;
     }

@@ -20,7 +20,7 @@ pid_t start_process(const std::vector<std::string>& argv, const std::function<vo
 
 struct Ended {
   int status = 0;          // as waitpid gives it
-  bool timed_out = false;  // still running at the limit: it was killed
+  bool timed_out = false;  // still running at the limit: it was killed (SIGKILL in `status`)
   long peak_kib = 0;       // the largest resident memory it had (KiB), once collected
 };
 

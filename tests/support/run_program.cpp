@@ -11,6 +11,7 @@
 
 #include "support/files.h"
 #include "support/process.h"
+#include "support/program_clock.h"
 
 namespace test {
 
@@ -70,7 +71,8 @@ void RunningProgram::end_input() {
 void RunningProgram::send(int signal_number) { kill(pid_, signal_number); }
 
 bool RunningProgram::wait_for_output(const std::string& text) {
-  return eventually([&] { return read_file(streams_.path() / "stdout").find(text) != std::string::npos; });
+  return eventually([&] { return read_file(streams_.path() / "stdout").find(text) != std::string::npos; },
+                    std::chrono::seconds(10), pid_);
 }
 
 Run RunningProgram::finish() {
@@ -94,12 +96,15 @@ Run run_program(const std::string& input, const RunOptions& options, const std::
   return running.finish();
 }
 
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  for (const auto until = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < until;) {
+// The clock is read before each look: a test kept from running past the
+// limit looks once more before it gives up.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit, pid_t program) {
+  for (ProgramClock clock(program);;) {
+    const bool last_look = clock.elapsed() >= limit;
     if (done()) return true;
+    if (last_look) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  return false;
 }
 
 }  // namespace test

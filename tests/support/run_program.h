@@ -53,6 +53,7 @@ class RunningProgram {
   bool type(const std::string& text);
   void end_input();
   void send(int signal_number);
+  pid_t pid() const { return pid_; }
   // Waits (at most ten seconds) until standard output holds `text`.
   bool wait_for_output(const std::string& text);
   // Waits for the program to end (the input pipe stays open meanwhile) and
@@ -67,7 +68,10 @@ class RunningProgram {
 };
 
 // Waits (at most `limit`) until `done` holds, looking every few milliseconds.
-bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10));
+// With a `program`, the limit is on its clock (ProgramClock): the time the
+// machine keeps it off the processors is not counted.
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(10),
+                pid_t program = -1);
 
 
 }  // namespace test

@@ -18,7 +18,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/files.h"
 #include "support/process.h"
+#include "support/program_clock.h"
 
 namespace test {
 
@@ -53,7 +55,12 @@ void TerminalWindow::type(const std::string& bytes) {
 }
 
 bool TerminalWindow::read_screen(int timeout_ms) {
-  if (master_ < 0) return false;
+  if (master_ < 0) {
+    // The window is closed: nothing comes, but the caller's pause is kept
+    // (a wait that spun here would take the processor from the program).
+    std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+    return false;
+  }
   pollfd p{master_, POLLIN, 0};
   if (poll(&p, 1, timeout_ms) <= 0) return false;
   char buffer[4096];
@@ -64,13 +71,24 @@ bool TerminalWindow::read_screen(int timeout_ms) {
   return n > 0;
 }
 
-bool TerminalWindow::wait_for_screen(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {
-  const auto until = Clock::now() + limit;
-  while (screen_.find(text, std::min(from, screen_.size())) == std::string::npos) {
-    if (Clock::now() >= until) return false;
-    read_screen(10);
+// The limit is the program's (ProgramClock): the time the machine keeps it
+// off the processors is not counted. The clock is read before each look, and
+// the screen is read whole before it: a test that was itself kept from
+// running past the limit looks once more at what came meanwhile.
+bool TerminalWindow::read_until(std::chrono::milliseconds limit, int poll_ms, const std::function<bool()>& holds) {
+  ProgramClock clock(pid_);
+  for (;;) {
+    const bool last_look = clock.elapsed() >= limit;
+    while (read_screen(0)) {
+    }
+    if (holds()) return true;
+    if (last_look) return false;
+    read_screen(poll_ms);
   }
-  return true;
+}
+
+bool TerminalWindow::wait_for_screen(const std::string& text, std::size_t from, std::chrono::milliseconds limit) {
+  return read_until(limit, 10, [&] { return screen_.find(text, std::min(from, screen_.size())) != std::string::npos; });
 }
 
 namespace {
@@ -107,21 +125,15 @@ bool group_reads_standard_input(pid_t group) {
 }  // namespace
 
 bool TerminalWindow::wait_until_reading(std::chrono::milliseconds limit) {
-  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
+  return read_until(limit, 2, [&] {
     const pid_t group = tcgetpgrp(master_);
-    if (group > 0 && group_reads_standard_input(group)) return true;
-    read_screen(2);
-  }
-  return false;
+    return group > 0 && group_reads_standard_input(group);
+  });
 }
 
 bool TerminalWindow::wait_for_settings(const std::function<bool(const termios&)>& holds,
                                         std::chrono::milliseconds limit) {
-  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-    if (holds(settings())) return true;
-    read_screen(2);
-  }
-  return false;
+  return read_until(limit, 2, [&] { return holds(settings()); });
 }
 
 termios TerminalWindow::settings() const {
@@ -151,22 +163,16 @@ void TerminalWindow::hang_up() {
 
 int TerminalWindow::wait_status(std::chrono::milliseconds limit) {
   int status = 0;
-  for (const auto until = Clock::now() + limit; Clock::now() < until;) {
-    rusage usage{};
-    const pid_t done = wait4(pid_, &status, WNOHANG, &usage);
-    if (done == pid_) {
-      pid_ = -1;
-      const auto time = [](const timeval& t) {
-        return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
-      };
-      cpu_time_ = time(usage.ru_utime) + time(usage.ru_stime);
-      while (read_screen(10)) {
-      }
-      return status;
-    }
-    read_screen(2);
+  rusage usage{};
+  if (!read_until(limit, 2, [&] { return wait4(pid_, &status, WNOHANG, &usage) == pid_; })) return -1;
+  pid_ = -1;
+  const auto time = [](const timeval& t) {
+    return std::chrono::seconds(t.tv_sec) + std::chrono::microseconds(t.tv_usec);
+  };
+  cpu_time_ = time(usage.ru_utime) + time(usage.ru_stime);
+  while (read_screen(10)) {
   }
-  return -1;
+  return status;
 }
 
 bool TerminalWindow::has_ended() const {
@@ -188,6 +194,42 @@ std::string TerminalWindow::pending_input() {
     pending.append(buffer, static_cast<std::size_t>(n));
   }
   return pending;
+}
+
+std::string session_processes(pid_t session) {
+  std::string found;
+  DIR* processes = opendir("/proc");
+  if (processes == nullptr) return found;
+  while (const dirent* entry = readdir(processes)) {
+    const std::string pid = entry->d_name;
+    if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    const std::string stat = read_first_line("/proc/" + pid + "/stat");
+    const std::size_t close = stat.rfind(')');
+    char state = 0;
+    long parent = 0, group = 0, its_session = 0;
+    if (close == std::string::npos ||
+        std::sscanf(stat.c_str() + close + 1, " %c %ld %ld %ld", &state, &parent, &group, &its_session) != 4 ||
+        its_session != session) {
+      continue;
+    }
+    found += "pid " + pid + " " + stat.substr(stat.find('('), close - stat.find('(') + 1) + " state " + state + "\n";
+    DIR* threads = opendir(("/proc/" + pid + "/task").c_str());
+    if (threads == nullptr) continue;
+    while (const dirent* thread = readdir(threads)) {
+      const std::string tid = thread->d_name;
+      if (tid.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string task = "/proc/" + pid + "/task/" + tid;
+      // schedstat: nanoseconds on a processor, nanoseconds waiting for one.
+      long long ran = 0, kept_waiting = 0;
+      std::sscanf(read_first_line(task + "/schedstat").c_str(), "%lld %lld", &ran, &kept_waiting);
+      found += "  thread " + tid + ": system call " + read_first_line(task + "/syscall") + ", waiting in " +
+               read_first_line(task + "/wchan") + "; ran " + std::to_string(ran / 1000000) +
+               " ms, kept waiting for a processor " + std::to_string(kept_waiting / 1000000) + " ms\n";
+    }
+    closedir(threads);
+  }
+  closedir(processes);
+  return found;
 }
 
 bool same_settings(const termios& a, const termios& b) {

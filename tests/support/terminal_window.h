@@ -78,6 +78,9 @@ class TerminalWindow {
 
  private:
   bool read_screen(int timeout_ms);  // true when it read something
+  // Reads the screen until `holds()`, looking every `poll_ms`; false when
+  // `limit` passes first.
+  bool read_until(std::chrono::milliseconds limit, int poll_ms, const std::function<bool()>& holds);
   pid_t pid_ = -1;
   int master_ = -1;
   int terminal_ = -1;  // the terminal's own side, kept open
@@ -102,6 +105,13 @@ std::vector<std::string> screen_of(std::string_view bytes);
 // its line, as the terminals that rewrap do. A line is a whole wrapped line,
 // its rows joined; other control sequences are passed over.
 std::vector<std::string> screen_of(std::string_view bytes, int columns, const std::vector<Resize>& resizes = {});
+
+// The processes of session `session` as the system sees them now: pid, name
+// and state, and per thread the system call it is in, where it sleeps, how
+// long it has run and how long it was kept waiting for a processor. For a
+// failure's message: a program that shows nothing may be stopped, asleep,
+// starved of processor time by a loaded machine, or not started at all.
+std::string session_processes(pid_t session);
 
 // Whether two sets of terminal settings are the same.
 bool same_settings(const termios& a, const termios& b);
