@@ -112,7 +112,7 @@ web:
 # page in chromium.
 web-test: web
 	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
-	$(WEB_ENV) ctest --preset web
+	$(WEB_ENV) ctest --preset web -j $(JOBS)
 
 # The site on http://127.0.0.1:$(PORT)/ until Ctrl-C (make web-serve PORT=8080).
 web-serve: web

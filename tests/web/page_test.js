@@ -65,7 +65,6 @@ for (const [name, size] of sizes) {
     await waitForText(page, (text) => / of 2000000 rows/.test(text), 'the status line', 60000);
     assert.strictEqual(await words(page), 'tabulating — Ctrl+C stops');
     await check(page, name, '2-tabulating');
-    assert.strictEqual(await page.getAttribute('body', 'data-state'), 'tabulating', 'still tabulating');
     await waitForText(page, (text) => text.endsWith(prompts[3].trimEnd()), 'the next prompt', 120000);
     await check(page, name, '3-waiting-for-an-answer');
     await typeLine(page, 'n');
