@@ -166,11 +166,9 @@ const pageEvents = new EventTarget();
 
 let run = null;
 let spareWorker = ulpFirstWorker;  // started in the page's head, loading already
-let lastStart = 0;
 
 function startRun() {
   if (run) run.stop();
-  lastStart = performance.now();
   terminal.reset();
   terminal.write('\x1b[?45h');  // Backspace may go back over a wrapped row's end
   results.clear();
@@ -185,10 +183,10 @@ function startRun() {
 }
 
 // Run again: one click, a double click or Enter starts one run, and the
-// focus goes to the terminal. A click that comes right after a start (the
-// second of a double click) only puts the focus back there.
-againButton.addEventListener('click', () => {
-  if (performance.now() - lastStart < 500) terminal.focus();
+// focus goes to the terminal. The second click of a double click only puts
+// the focus back there.
+againButton.addEventListener('click', (event) => {
+  if (event.detail > 1) terminal.focus();
   else if (!run.tabulating || confirm('A table is being written. Stop it and run again?')) startRun();
 });
 

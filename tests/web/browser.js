@@ -10,6 +10,10 @@ const webPackages = { paths: [path.join(__dirname, '../../web')] };
 const { chromium } = require(require.resolve('playwright-core', webPackages));
 const { AxeBuilder } = require(require.resolve('@axe-core/playwright', webPackages));
 
+const { before, after } = require('node:test');
+const assert = require('assert');
+const { serve } = require('./static_server');
+
 const desktop = { width: 1280, height: 800 };
 const phone = { width: 390, height: 844 };
 
@@ -21,6 +25,28 @@ async function launch() {
            '--disable-component-update', '--disable-sync'],
   });
   return { browser, close: () => browser.close() };
+}
+
+// The site served and chromium launched before the tests of a file, both
+// stopped after them: {server, chromium} once the tests run. The site is
+// ULP_WEB_SITE's, or build-web/site/.
+function servedSite() {
+  const site = {};
+  before(async () => {
+    site.server = await serve(process.env.ULP_WEB_SITE || path.join(__dirname, '../../build-web/site'));
+    site.chromium = await launch();
+  });
+  after(async () => {
+    await site.chromium.close();
+    await site.server.close();
+  });
+  return site;
+}
+
+// Closes a page's context, once it is sure that the page logged no error.
+async function closePage(page) {
+  assert.deepStrictEqual(page.errors, []);
+  await page.context().close();
 }
 
 // Every task of the page's main thread over 50 ms, from the first script on:
@@ -120,9 +146,10 @@ async function screenshot(page, name) {
 function longTasks(page) { return page.evaluate(() => window.ulpLongTasks.slice()); }
 
 // The page's own work on its main thread while `work` runs, from the
-// browser's trace: the processor time of the longest task of a renderer's
-// main thread (the page's, and those of the frames it shows), in ms. Beside
-// the long-task observer's figures (wall-clock time) it tells the page's own
+// browser's trace: the processor time of the longest task of the main thread
+// of the page's renderer (the one whose process runs the page's workers; the
+// frames of the pictures draw in one of their own), in ms. Beside the
+// long-task observer's figures (wall-clock time) it tells the page's own
 // work from its waits for a processor on a busy machine.
 async function longestMainThreadWork(browser, page, work) {
   await browser.startTracing(page, { categories: ['toplevel'] });
@@ -133,8 +160,11 @@ async function longestMainThreadWork(browser, page, work) {
     trace = JSON.parse((await browser.stopTracing()).toString());
   }
   const events = trace.traceEvents || trace;
-  const mainThreads = new Set(events.filter((e) => e.ph === 'M' && e.name === 'thread_name' &&
-                                               e.args.name === 'CrRendererMain').map((e) => e.pid + ':' + e.tid));
+  const threads = events.filter((e) => e.ph === 'M' && e.name === 'thread_name');
+  const pagePids = new Set(threads.filter((e) => e.args.name === 'DedicatedWorker thread').map((e) => e.pid));
+  const mainThreads = new Set(threads.filter((e) => e.args.name === 'CrRendererMain' && pagePids.has(e.pid))
+    .map((e) => e.pid + ':' + e.tid));
+  assert.strictEqual(mainThreads.size, 1, 'one main thread of the page');
   let longest = 0;
   for (const e of events) {
     if (e.name === 'ThreadControllerImpl::RunTask' && e.ph === 'X' && mainThreads.has(e.pid + ':' + e.tid)) {
@@ -145,6 +175,6 @@ async function longestMainThreadWork(browser, page, work) {
 }
 
 module.exports = {
-  desktop, phone, launch, openPage, terminalText, waitForText, exitStatus, waitForState, accessibilityFaults,
+  desktop, phone, launch, servedSite, openPage, closePage, terminalText, waitForText, exitStatus, waitForState, accessibilityFaults,
   scrollsSideways, screenshot, longTasks, longestMainThreadWork,
 };

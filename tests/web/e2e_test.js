@@ -6,26 +6,14 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const path = require('path');
-const { test, before, after } = require('node:test');
-const { serve } = require('./static_server');
-const { launch, openPage, terminalText, waitForText, exitStatus, waitForState } = require('./browser');
-const { goldenSessions, rangeReadRow, sourceDir } = require('./golden_sessions');
-const { prompts, withEchoes, upToPrompt, answer, typeLine } = require('./dialog');
+const { test } = require('node:test');
+const { servedSite, openPage, closePage, terminalText, waitForText, exitStatus, waitForState } = require('./browser');
+const { goldenSessions, rangeReadRow } = require('./golden_sessions');
+const { prompts, withEchoes, upToPrompt, answer } = require('./dialog');
 
-const site = process.env.ULP_WEB_SITE || path.join(sourceDir, 'build-web/site');
+const site = servedSite();
 
-let server, chromium;
-before(async () => {
-  server = await serve(site);
-  chromium = await launch();
-});
-after(async () => {
-  await chromium.close();
-  await server.close();
-});
-
-const open = () => openPage(chromium.browser, server.url);
+const open = () => openPage(site.chromium.browser, site.server.url);
 
 async function download(page, name) {
   const link = page.locator('#results a[download]', { hasText: name });
@@ -33,11 +21,6 @@ async function download(page, name) {
   const [file] = await Promise.all([page.waitForEvent('download'), link.click()]);
   assert.strictEqual(file.suggestedFilename(), name);
   return fs.readFileSync(await file.path());
-}
-
-async function close(page) {
-  assert.deepStrictEqual(page.errors, []);
-  await page.context().close();
 }
 
 for (const session of goldenSessions()) {
@@ -51,7 +34,7 @@ for (const session of goldenSessions()) {
     assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
     assert.strictEqual(await terminalText(page), screen);
     assert.ok((await download(page, session.resultsFile)).equals(session.rez), 'downloaded file equals the golden file');
-    await close(page);
+    await closePage(page);
   });
 }
 
@@ -65,7 +48,7 @@ test('a syntax error gives its 59 report and exit status 59', async () => {
   assert.match(text, /xStep: 1 2 x\nvelmar: severe \(59\): list-directed I\/O syntax error, unit -4, file CONIN\$\n/);
   assert.match(text, /\nImage {14}PC {8}Routine {12}Line {8}Source\n/);
   assert.match(text, rangeReadRow('\\n'));
-  await close(page);
+  await closePage(page);
 });
 
 test('Ctrl-C at a prompt gives the 200 report and exit status 0', async () => {
@@ -77,7 +60,7 @@ test('Ctrl-C at a prompt gives the 200 report and exit status 0', async () => {
   const text = await terminalText(page);
   assert.ok(text.startsWith(prompts[0] + '4^Cvelmar: error (200): program aborting due to control-C event\n' +
                             'Image '), text);
-  await close(page);
+  await closePage(page);
 });
 
 test('the key wait ends on one key, said in words, and the run again button starts afresh', async () => {
@@ -98,7 +81,7 @@ test('the key wait ends on one key, said in words, and the run again button star
   await page.click('#again');
   await waitForText(page, (text) => text === prompts[0].trimEnd(), 'the first prompt again');
   assert.strictEqual(await page.locator('#results a[download]').count(), 0);
-  await close(page);
+  await closePage(page);
 });
 
 test('the picture shows one series per range', async () => {
@@ -111,7 +94,7 @@ test('the picture shows one series per range', async () => {
   const svg = await page.evaluate(() => fetch(document.querySelector('#results figcaption a').href).then((r) => r.text()));
   const series = new Set(Array.from(svg.matchAll(/class="pt (s\d+) /g), (m) => m[1]));
   assert.strictEqual(series.size, 4, 'four ranges, four series');
-  await close(page);
+  await closePage(page);
 });
 
 // A paste at the first prompt, a line edited with Backspace before it: each
@@ -127,7 +110,7 @@ test('a pasted dialog reads as the typed one, and gives the same file', async ()
   await page.keyboard.press('x');
   assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
   assert.ok((await download(page, 't-4.rez')).equals(workedExample.rez));
-  await close(page);
+  await closePage(page);
 });
 
 // Typed during a long table: the status line is taken back before the
@@ -146,5 +129,5 @@ test('answers typed during a table read as the typed dialog', async () => {
   const text = await terminalText(page);
   const dialog = workedExample.out.replace('t-4.rez', 'long-8.rez');
   assert.strictEqual(text, withEchoes(dialog, ['8', 'long', '1 600000 1', 'n']).screen);
-  await close(page);
+  await closePage(page);
 });

@@ -9,29 +9,19 @@
 const assert = require('assert');
 const fs = require('fs');
 const os = require('os');
-const path = require('path');
-const { test, before, after } = require('node:test');
-const { serve } = require('./static_server');
+const { test } = require('node:test');
 const {
-  launch, openPage, terminalText, waitForText, exitStatus, waitForState, longTasks, longestMainThreadWork,
+  servedSite, openPage, closePage, terminalText, waitForText, exitStatus, waitForState, longTasks,
+  longestMainThreadWork,
 } = require('./browser');
-const { goldenSessions, sourceDir } = require('./golden_sessions');
+const { goldenSessions } = require('./golden_sessions');
 const { prompts, upToPrompt, answer, typeLine } = require('./dialog');
 
-const site = process.env.ULP_WEB_SITE || path.join(sourceDir, 'build-web/site');
 const rangePrompt = upToPrompt(goldenSessions().find((s) => s.name === 'worked_example').out, prompts[2]);
 const longestTask = 100;  // ms
 const fileSpace = 256 * 1024 * 1024;
 
-let server, chromium;
-before(async () => {
-  server = await serve(site);
-  chromium = await launch();
-});
-after(async () => {
-  await chromium.close();
-  await server.close();
-});
+const site = servedSite();
 
 // When Ctrl+C went down, and when the run was over, in the page's clock.
 function watchTheEnd() {
@@ -44,12 +34,7 @@ function watchTheEnd() {
   }).observe(document, { subtree: true, attributes: true, attributeFilter: ['data-state'] });
 }
 
-const open = () => openPage(chromium.browser, server.url, { before: watchTheEnd });
-
-async function close(page) {
-  assert.deepStrictEqual(page.errors, []);
-  await page.context().close();
-}
+const open = () => openPage(site.chromium.browser, site.server.url, { before: watchTheEnd });
 
 // The browser's memory: the proportional set sizes of this test's chromium
 // processes together, in bytes.
@@ -116,7 +101,7 @@ test('a 1,000,000-row table, its table view and its picture: no long task', asyn
   const page = await open();
   await answer(page, rangePrompt, ['8', 'million', '1 1000000 1']);
   await page.evaluate(() => { window.ulpLongTasks = []; });
-  const work = await longestMainThreadWork(chromium.browser, page, async () => {
+  const work = await longestMainThreadWork(site.chromium.browser, page, async () => {
     await waitForText(page, (text) => text.endsWith(prompts[3].trimEnd()), 'the end of the table', 120000);
     await typeLine(page, 'n');
     await waitForState(page, 'key');
@@ -127,7 +112,7 @@ test('a 1,000,000-row table, its table view and its picture: no long task', asyn
     assert.strictEqual(last, 1000000);
   });
   holdTheTaskBound('1,000,000 rows', await longTasks(page), work);
-  await close(page);
+  await closePage(page);
 });
 
 test('Ctrl-C stops a table within 300 ms', async () => {
@@ -141,7 +126,7 @@ test('Ctrl-C stops a table within 300 ms', async () => {
   report('Ctrl-C to the end of the run', Math.round(latency) + ' ms');
   assert.ok(latency <= 300, String(latency));
   assert.match(await terminalText(page), /xStep: 1 3000000 1\nvelmar: error \(200\): program aborting due to control-C event\n/);
-  await close(page);
+  await closePage(page);
 });
 
 test('a 1,000,000-character line echoes within 1 s', async () => {
@@ -157,7 +142,7 @@ test('a 1,000,000-character line echoes within 1 s', async () => {
   assert.ok(took <= 1000, String(took));
   const text = await waitForText(page, (text) => text.endsWith(prompts[1].trimEnd()), 'the next prompt');
   assert.ok(text.includes('x'.repeat(10000) + '\n' + prompts[1].trimEnd()), 'the line is echoed whole');
-  await close(page);
+  await closePage(page);
 });
 
 // With the page's own cap: the table passes it at about 3.2 million rows.
@@ -173,7 +158,7 @@ test('a capped table: said at once, no long task, memory at most twice the cap',
     await answer(page, rangePrompt, ['4', 'capped', '1 4000000 1']);
     const started = Date.now();
     await page.evaluate(() => { window.ulpLongTasks = []; });
-    work = await longestMainThreadWork(chromium.browser, page, async () => {
+    work = await longestMainThreadWork(site.chromium.browser, page, async () => {
       await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
       report('the cap said after', (Date.now() - started) + ' ms');
       assert.strictEqual(await page.getAttribute('body', 'data-state'), 'tabulating', 'said while the table runs');
@@ -191,5 +176,5 @@ test('a capped table: said at once, no long task, memory at most twice the cap',
   holdTheTaskBound('capped table', await longTasks(page), work);
   report('browser memory, peak over the idle page', Math.round((peak - baseline) / 1048576) + ' MB');
   assert.ok(peak - baseline <= 2 * fileSpace, String(peak - baseline));
-  await close(page);
+  await closePage(page);
 });

@@ -7,38 +7,22 @@
 'use strict';
 const assert = require('assert');
 const fs = require('fs');
-const path = require('path');
-const { test, before, after } = require('node:test');
-const { serve } = require('./static_server');
+const { test } = require('node:test');
 const {
-  desktop, phone, launch, openPage, terminalText, waitForText, exitStatus, waitForState, accessibilityFaults,
-  scrollsSideways, screenshot,
+  desktop, phone, servedSite, openPage, closePage, terminalText, waitForText, exitStatus, waitForState,
+  accessibilityFaults, scrollsSideways, screenshot,
 } = require('./browser');
-const { goldenSessions, sourceDir } = require('./golden_sessions');
+const { goldenSessions } = require('./golden_sessions');
 const { prompts, withEchoes, upToPrompt, answer, typeLine } = require('./dialog');
 
-const site = process.env.ULP_WEB_SITE || path.join(sourceDir, 'build-web/site');
 const sizes = [['desktop', desktop], ['phone', phone]];
 const session = (name) => goldenSessions().find((s) => s.name === name);
 const workedExample = session('worked_example');
 const workedAnswers = ['4', 't', '1 2 0.5', 'n'];
 
-let server, chromium;
-before(async () => {
-  server = await serve(site);
-  chromium = await launch();
-});
-after(async () => {
-  await chromium.close();
-  await server.close();
-});
+const site = servedSite();
 
-const open = (options) => openPage(chromium.browser, server.url, options);
-
-async function close(page) {
-  assert.deepStrictEqual(page.errors, []);
-  await page.context().close();
-}
+const open = (options) => openPage(site.chromium.browser, site.server.url, options);
 
 const words = (page) => page.textContent('#status-text');
 const focused = (page) => page.evaluate(() => {
@@ -75,7 +59,7 @@ for (const [name, size] of sizes) {
     assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
     await page.waitForSelector('body[data-pictures="drawn"][data-tables="shown"]', { timeout: 60000 });
     await check(page, name, '5-finished');
-    await close(page);
+    await closePage(page);
   });
 }
 
@@ -113,21 +97,26 @@ for (const [name, size] of sizes) {
     assert.strictEqual(await focused(page), 'terminal');
     await page.keyboard.type('4');
     await waitForText(page, (text) => text === prompts[0] + '4', 'the answer typed');
-    await close(page);
+    await closePage(page);
   });
 }
 
+// (Each run has a program worker of its own.)
 test('Run again, by one click or two, starts one run with the focus in the terminal', async () => {
   const page = await open();
+  let programs = 1;  // the first run's
+  page.on('worker', (worker) => { if (worker.url().endsWith('/program_worker.js')) ++programs; });
   await waitForState(page, 'answer');
   for (const clicks of [1, 2]) {
+    await page.keyboard.type('8');
     await page.click('#again', { clickCount: clicks });
     await waitForState(page, 'answer');
     assert.strictEqual(await focused(page), 'terminal', clicks + ' clicks');
     await page.keyboard.type('16');
     await waitForText(page, (text) => text === prompts[0] + '16', 'the answer in a fresh run, ' + clicks + ' clicks');
   }
-  await close(page);
+  assert.strictEqual(programs, 3, 'one run for each click or double click');
+  await closePage(page);
 });
 
 test('Ctrl+C copies a selection, and interrupts without one; Ctrl+V pastes', async () => {
@@ -151,7 +140,7 @@ test('Ctrl+C copies a selection, and interrupts without one; Ctrl+V pastes', asy
   await page.keyboard.press('Control+C');
   assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
   assert.match(await terminalText(page), /xStep: \^Cvelmar: error \(200\)/);
-  await close(page);
+  await closePage(page);
 });
 
 // The golden file of the edge cases of kind 4, as the page's table shows it:
@@ -198,7 +187,7 @@ test('the table view of a golden file', async () => {
   });
   assert.match(file.type, /^text\/plain/);
   assert.ok(Buffer.from(file.bytes).equals(edges.rez));
-  await close(page);
+  await closePage(page);
 });
 
 test('an example types its answers, as a student would', async () => {
@@ -209,7 +198,7 @@ test('an example types its answers, as a student would', async () => {
   await waitForText(page, (text) => text === screen, 'the worked example typed');
   await page.keyboard.press('x');
   assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
-  await close(page);
+  await closePage(page);
 });
 
 test('a link carries the answers, shows them, and types them only when asked', async () => {
@@ -220,10 +209,10 @@ test('a link carries the answers, shows them, and types them only when asked', a
   await page.click('#copy-link');
   await page.waitForFunction(() => document.getElementById('link-note').textContent.startsWith('Link copied'));
   const link = await page.evaluate(() => navigator.clipboard.readText());
-  assert.strictEqual(link, server.url + '#answers=4%0At%0A1%202%200.5%0An');
-  await close(page);
+  assert.strictEqual(link, site.server.url + '#answers=4%0At%0A1%202%200.5%0An');
+  await closePage(page);
 
-  const opened = await openPage(chromium.browser, link);
+  const opened = await openPage(site.chromium.browser, link);
   await waitForState(opened, 'answer');
   assert.deepStrictEqual(await opened.$$eval('#link-answers li', (items) => items.map((item) => item.textContent)),
                          workedAnswers);
@@ -234,7 +223,7 @@ test('a link carries the answers, shows them, and types them only when asked', a
   await opened.context().close();
 
   // A link longer than a link may be shows no answers to type.
-  const long = await openPage(chromium.browser, server.url + '#answers=' + '1%20'.repeat(700));
+  const long = await openPage(site.chromium.browser, site.server.url + '#answers=' + '1%20'.repeat(700));
   assert.strictEqual(await long.isVisible('#run-link'), false);
   assert.match(await long.textContent('#link-problem'), /longer than a link of this page may be/);
   await long.context().close();
@@ -259,7 +248,7 @@ test('the terminal follows the window, and the status line its width', async () 
   await waitForText(page, (text) => /rows\/s/.test(text.split('\n').pop()), 'the widest status line', 30000);
   await page.keyboard.press('Control+C');
   await exitStatus(page);
-  await close(page);
+  await closePage(page);
 });
 
 test('leaving the page during a table asks first', async () => {
@@ -274,7 +263,7 @@ test('leaving the page during a table asks first', async () => {
   assert.strictEqual(page.isClosed(), false);
   await page.keyboard.press('Control+C');
   await exitStatus(page);
-  await close(page);
+  await closePage(page);
 });
 
 test('after a first visit the page works offline', async () => {
@@ -293,5 +282,5 @@ test('after a first visit the page works offline', async () => {
   const manifest = await page.evaluate(() => fetch('manifest.webmanifest').then((response) => response.json()));
   assert.strictEqual(manifest.short_name, 'ulp');
   await screenshot(page, '6-offline-desktop');
-  await close(page);
+  await closePage(page);
 });
