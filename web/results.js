@@ -16,6 +16,15 @@ const columnNotes = [
   ['x2 = x + ULP(x)/2', 'compared with x: “=x” means the tie rounds back to x; “>x” it rounds up, to the value shown'],
 ];
 
+function fullSizeLink(url, text) {
+  const link = document.createElement('a');
+  link.href = url;
+  link.target = '_blank';
+  link.rel = 'noopener';
+  link.textContent = text;
+  return link;
+}
+
 // After the next frame is drawn.
 function nextFrame() { return new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve))); }
 
@@ -306,17 +315,23 @@ class ResultsView {
     frame.sandbox = '';
     frame.title = 'The picture of ' + name;
     frame.style.aspectRatio = picture.width + ' / ' + picture.height;
-    frame.style.maxWidth = picture.width + 'px';
     frame.srcdoc = picture.page;
+    const url = this.url(picture.svg);
     const caption = document.createElement('figcaption');
-    const full = document.createElement('a');
-    full.href = this.url(picture.svg);
-    full.target = '_blank';
-    full.rel = 'noopener';
-    full.textContent = 'Open the picture full size';
-    caption.append('ULP(x) against |x| on log2 scales, one series per range. ', full, '.');
+    caption.append('ULP(x) against |x| on log2 scales, one series per range. ',
+                   fullSizeLink(url, 'Open the picture full size'), '.');
+    // A tap on the picture opens it full size too (the caption's link is
+    // the one the keyboard reaches).
+    const tap = fullSizeLink(url, '');
+    tap.className = 'picture-tap';
+    tap.tabIndex = -1;
+    tap.setAttribute('aria-hidden', 'true');
+    const place = document.createElement('div');
+    place.className = 'picture';
+    place.style.maxWidth = picture.width + 'px';
+    place.append(frame, tap);
     const drawn = new Promise((resolve) => { frame.onload = resolve; });
-    figure.append(frame, caption);
+    figure.append(place, caption);
     await drawn;
   }
 

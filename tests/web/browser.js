@@ -134,11 +134,12 @@ function scrollsSideways(page) {
 }
 
 // A screenshot of the whole page into ULP_WEB_SCREENSHOTS (the build's
-// screenshots/ directory), to be looked at; taken once the frames of the
-// pictures, drawn apart from the page, have been painted too.
+// screenshots/ directory), to be looked at. The frames of the pictures draw
+// apart from the page, and only once seen: each is brought into view first.
 async function screenshot(page, name) {
   const directory = process.env.ULP_WEB_SCREENSHOTS || path.join(__dirname, '../../build-web/screenshots');
   fs.mkdirSync(directory, { recursive: true });
+  for (const picture of await page.$$('.picture')) await picture.scrollIntoViewIfNeeded();
   await new Promise((resolve) => setTimeout(resolve, 500));
   await page.screenshot({ path: path.join(directory, name + '.png'), fullPage: true });
 }
