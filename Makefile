@@ -13,7 +13,7 @@ if [ -f $(2)/CMakeCache.txt ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(2
 cmake --preset $(1) >/dev/null
 endef
 
-.PHONY: all setup build run test asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench clean
+.PHONY: all setup build run test exhaustive asan-test clang-build bench bench-build fuzz fuzz-build fuzz-seeds install windows windows-test web web-test web-serve web-bench package package-test clean
 
 all: build
 
@@ -45,6 +45,16 @@ run: setup
 test: build
 	ctest --preset default
 
+# Every binary32 bit pattern through the row and the reader, on every core
+# (tests/exhaustive/): not part of `make test`, it takes about half an hour
+# on eight cores (README).
+# An interrupted run goes on where it stopped; EXHAUSTIVE_ARGS passes options
+# (--fresh, --threads N, --blocks N, --keep-going).
+exhaustive: setup
+	@$(call configure,default,build)
+	cmake --build --preset default -j $(JOBS) --target binary32_exhaustive
+	build/tests/binary32_exhaustive --state build/binary32-exhaustive.state $(EXHAUSTIVE_ARGS)
+
 asan-test: setup
 	@$(call configure,asan,build-asan)
 	cmake --build --preset asan -j $(JOBS)
@@ -65,18 +75,22 @@ fuzz-build: setup
 	@$(call configure,fuzz,build-fuzz)
 	cmake --build --preset fuzz -j $(JOBS)
 
-# Each fuzz target over its checked-in seeds only: a quick check that none of them fails.
+# The seeds of a fuzz target: checked in (fuzz/corpus/<target>/), or copied
+# by the build from the project's own files (build-fuzz/fuzz/seeds/<target>/).
+SEED_DIRS = for d in fuzz/corpus/$$name build-fuzz/fuzz/seeds/$$name; do [ -d $$d ] && seeds="$$seeds $$d"; done
+
+# Each fuzz target over its seeds only: a quick check that none of them fails.
 fuzz-seeds: fuzz-build
 	@for f in build-fuzz/fuzz/*_fuzz; do \
-	  name=$$(basename $$f); [ -d fuzz/corpus/$$name ] || continue; \
-	  echo "== $$name over its seeds"; $$f -runs=0 -timeout=10 fuzz/corpus/$$name >/dev/null 2>&1 || { $$f -runs=0 -timeout=10 fuzz/corpus/$$name; exit 1; }; \
+	  name=$$(basename $$f); seeds=; $(SEED_DIRS); [ -n "$$seeds" ] || continue; \
+	  echo "== $$name over its seeds"; $$f -runs=0 -timeout=10 $$seeds >/dev/null 2>&1 || { $$f -runs=0 -timeout=10 $$seeds; exit 1; }; \
 	done
 
 fuzz: fuzz-build
 	@for f in build-fuzz/fuzz/*_fuzz; do \
 	  name=$$(basename $$f); mkdir -p build-fuzz/corpus/$$name; \
 	  echo "== $$name for $(FUZZ_SECONDS) s"; \
-	  seeds=; [ -d fuzz/corpus/$$name ] && seeds=fuzz/corpus/$$name; \
+	  seeds=; $(SEED_DIRS); \
 	  $$f -max_total_time=$(FUZZ_SECONDS) -timeout=10 build-fuzz/corpus/$$name $$seeds || exit 1; \
 	done
 
@@ -91,21 +105,24 @@ windows:
 	@$(call configure,windows,build-windows)
 	cmake --build --preset windows -j $(JOBS)
 
-# Its tests under wine, with one wine server kept running for the whole run.
+# Its tests under wine, with a wine server of their own kept running for the
+# whole run (a second run beside it gets a wine prefix of its own).
 WINE_PREFIX = $(CURDIR)/build-windows/wineprefix
 windows-test: windows
-	cmake/wine-server.sh start $(WINE_PREFIX)
-	ctest --preset windows; status=$$?; cmake/wine-server.sh stop $(WINE_PREFIX); exit $$status
+	cmake/wine-server.sh run $(WINE_PREFIX) ctest --preset windows
 
 # The page: a static site in build-web/site/ (emscripten; xterm.js and the
 # browser driver from web/package-lock.json), the site alone. emcc finds its
 # own JavaScript modules under Debian's Node.js directory.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
 PORT ?= 8000
+define web_configure
+scripts/setup.sh web
+cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
+export $(WEB_ENV); $(call configure,web,build-web)
+endef
 web:
-	@scripts/setup.sh web
-	@cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
-	@export $(WEB_ENV); $(call configure,web,build-web)
+	@$(web_configure)
 	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target site
 
 # Its tests: the unit and platform tests under Node.js (built here), the
@@ -124,5 +141,25 @@ web-bench: web build
 	node bench/web/rows_per_second.js
 	node bench/web/first_prompt.js
 
+# The packages a user installs, in build-package/ (package/package.sh): the
+# .deb, the Windows zip and the site archive, each with its checksum, from the
+# programs of build/, build-windows/ and build-web/.
+package: setup
+	@scripts/setup.sh package
+	@$(call configure,default,build)
+	cmake --build --preset default -j $(JOBS) --target ulp ulp-plot
+	@scripts/setup.sh windows
+	@$(call configure,windows,build-windows)
+	cmake --build --preset windows -j $(JOBS) --target ulp ulp-plot
+	@$(web_configure)
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target site
+	package/package.sh $(CURDIR) build-package build build-windows build-web
+
+# The packages as users meet them: each unpacked and its programs run (the
+# zip's under wine, the site in chromium), lintian, and a second make package
+# in another directory giving the same bytes.
+package-test: package
+	JOBS=$(JOBS) tests/package/package_test.sh $(CURDIR) build-package
+
 clean:
-	rm -rf build build-asan build-bench build-fuzz build-clang build-windows build-web
+	rm -rf build build-asan build-bench build-fuzz build-clang build-windows build-web build-package

@@ -2,63 +2,44 @@
 // rows spread over forty binades, read and thinned in process (rows per
 // second), and the whole program run on it in a process of its own, whose
 // peak memory must stay flat from a quarter of a million rows to two million.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "support/process.h"
+#include "support/results_table.h"
+#include "support/temp_dir.h"
+
 #include "plot/plot_data.h"
 #include "plot/results_file.h"
+#include "tabulation/kinds.h"
+#include "tabulation/ulp48160.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A kind-4 results file of `rows` rows, x from 2^-20 to 2^20, in the layout the program writes.
+// A kind-4 results file of `rows` rows, x from 2^-20 to 2^20, written as the
+// program writes its tables (support/results_table.h), in a directory that
+// goes when the benchmarks end.
 std::string write_table(long long rows) {
+  static const test::TempDir dir("ulp-plot-bench-");
   static std::map<long long, std::string> made;
   if (auto it = made.find(rows); it != made.end()) return it->second;
-  const std::string path = (fs::temp_directory_path() / ("ulp-plot-bench-" + std::to_string(rows) + "-4.rez")).string();
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) throw std::runtime_error("cannot write " + path);
-  std::fputs(" Format: x =s*2^E*Semnificand\r\n \r\n ULP =2^(E+1-P)\r\n x1 =x +ULP(x)\r\n x2 =x +ULP(x)/2.\r\n", f);
-  std::fputs(" \r\n   x              EXPONENT      ULP(x)\r\n", f);
-  const std::string marker(45, '-');
-  float previous = 0;
-  for (long long i = 0; i < rows; ++i) {
-    const float x = std::exp2f(-20.0f + 40.0f * static_cast<float>(i) / static_cast<float>(rows));
-    int e = 0;
-    std::frexp(x, &e);
-    const float ulp = std::ldexp(1.0f, e - 24), x2 = x + ulp * 0.5f;
-    if (ulp != previous) std::fprintf(f, "%s\r\n", marker.c_str());
-    previous = ulp;
-    std::fprintf(f, "\r\n%16.7E     %-10d%14.7E\r\n \r\n", static_cast<double>(x), e - 1, static_cast<double>(ulp));
-    if (x2 > x) std::fprintf(f, "  x1 >x;  x2 >x!   x2 =%14.7E\r\n", static_cast<double>(x2));
-    else std::fputs("  x1 >x ;  x2 =x\r\n", f);
-  }
-  std::fprintf(f, "%s\r\n", marker.c_str());
-  std::fclose(f);
+  const std::string path = (dir.path() / ("t-" + std::to_string(rows) + "-4.rez")).string();
+  std::vector<float> xs;
+  xs.reserve(static_cast<std::size_t>(rows));
+  for (long long i = 0; i < rows; ++i)
+    xs.push_back(std::exp2f(-20.0f + 40.0f * static_cast<float>(i) / static_cast<float>(rows)));
+  test::write_results_table<float>(path, KIND_DESCRIPTION<float>::LAYOUT, xs, ULP4);
   made[rows] = path;
   return path;
 }
-
-struct Removal {
-  ~Removal() {
-    for (long long rows : {250'000LL, 1'000'000LL, 2'000'000LL}) {
-      std::error_code ignored;
-      fs::remove(fs::temp_directory_path() / ("ulp-plot-bench-" + std::to_string(rows) + "-4.rez"), ignored);
-    }
-  }
-} removal;
 
 void BM_ReadAndThin(benchmark::State& state) {
   const std::string path = write_table(state.range(0));
@@ -80,16 +61,9 @@ void BM_ProgramPeakMemory(benchmark::State& state) {
   const std::string out = path + ".svg";
   long peak_kib = 0;
   for (auto _ : state) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      execl(ULP_PLOT_PROGRAM, "ulp-plot", path.c_str(), "-o", out.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("ulp-plot failed");
-    peak_kib = usage.ru_maxrss;
+    const test::Ended ended = test::wait_process(test::start_process({ULP_PLOT_PROGRAM, path, "-o", out}));
+    if (test::exit_status(ended.status) != 0) state.SkipWithError("ulp-plot failed");
+    peak_kib = ended.peak_kib;
   }
   state.counters["peak_KiB"] = static_cast<double>(peak_kib);
   state.SetItemsProcessed(state.iterations() * state.range(0));

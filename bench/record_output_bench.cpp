@@ -12,8 +12,11 @@
 #include <new>
 #include <string>
 
+#include "support/temp_dir.h"
+
 #include "io/statements.h"
 #include "io/unit.h"
+#include "tabulation/kinds.h"
 
 namespace {
 std::atomic<long> allocations{0};
@@ -65,7 +68,7 @@ void BM_RowKind4(benchmark::State& state) {
   const auto target = static_cast<Target>(state.range(0));
   const int fd = open_target(target);
   io::connect_unit(bench_unit, "bench", fd, false);
-  static const auto row = format::FormatProgram::parse("(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)");
+  static const auto row = format::FormatProgram::parse(TABLE_FORMAT_TEXT::ROW(KIND_DESCRIPTION<float>::LAYOUT));
   std::int32_t w = 1;
   float x = 1.0f;
   io::WriteStatement(bench_unit, row, {[&] { return w; }}) << x << 0 << 1.1920929e-07f;  // warm-up
@@ -97,12 +100,25 @@ void BM_ComparisonLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ComparisonLine)->Arg(0)->Arg(1)->ArgNames({"disk"});
 
+// The bytes of a row of kind 4 (x = 1), as the row statement writes them
+// after the empty record of its leading "/".
+std::string row_record() {
+  const test::TempDir dir("ulp-bench-");
+  const int fd = open((dir.path() / "row").c_str(), O_RDWR | O_CREAT, 0600);
+  io::connect_unit(bench_unit, "row", fd, false);
+  static const auto row = format::FormatProgram::parse(TABLE_FORMAT_TEXT::ROW(KIND_DESCRIPTION<float>::LAYOUT));
+  const std::int32_t w = 1;
+  io::WriteStatement(bench_unit, row, {[&] { return w; }}) << 1.0f << 0 << 1.1920929e-07f;
+  io::close_units();
+  return dir.read("row").substr(2);
+}
+
 // The floor of a row: its two records (the empty one of its leading "/" and
 // the row) in one write() each.
 void BM_BareRowWrites(benchmark::State& state) {
   const auto target = static_cast<Target>(state.range(0));
   const int fd = open_target(target);
-  const std::string record = "   1.0000000E+00     0          1.1920929E-07\r\n";
+  const std::string record = row_record();
   for (auto _ : state) {
     benchmark::DoNotOptimize(write(fd, "\r\n", 2));
     benchmark::DoNotOptimize(write(fd, record.data(), record.size()));

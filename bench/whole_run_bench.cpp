@@ -7,16 +7,13 @@
 // ends with a diagnostic and its traceback is compared with a run stopped at
 // once by a zero step (goal: at most twice its wall time and peak memory).
 #include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -24,61 +21,46 @@
 
 #include <benchmark/benchmark.h>
 
+#include "support/files.h"
+#include "support/process.h"
+#include "support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Directory {
-  fs::path path;
-  Directory() {
-    std::string pattern = (fs::temp_directory_path() / "ulp-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-    path = pattern;
-  }
-  ~Directory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-};
 
 struct Outcome {
   double seconds = 0;
   long peak_kib = 0;  // ru_maxrss of the child
 };
 
-// Runs `child` in a process of its own (no controlling terminal, so the key
-// wait ends at once) and measures it from fork to its end.
-template <class Child>
-Outcome measure(Child child, int expected_status = 0) {
+// Runs `argv` (or `setup` alone, when there is none) in a process of its own
+// with no controlling terminal, so the key wait ends at once, and measures it
+// from its start to its end.
+Outcome measure(const std::vector<std::string>& argv, const std::function<void()>& setup, int expected_status = 0) {
   const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
+  const pid_t pid = test::start_process(argv, [&] {
     setsid();
-    child();
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
+    setup();
+  });
+  const test::Ended ended = test::wait_process(pid);
   Outcome o;
   o.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  o.peak_kib = usage.ru_maxrss;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) throw std::runtime_error("child failed");
+  o.peak_kib = ended.peak_kib;
+  if (test::exit_status(ended.status) != expected_status) throw std::runtime_error("child failed");
   return o;
 }
 
 Outcome run_program(const fs::path& dir, const std::string& input, int expected_status = 0) {
   const fs::path in = dir / "answers";
-  { std::ofstream(in, std::ios::binary) << input; }
-  return measure([&] {
+  test::write_file(in, input);
+  return measure({ULP_PROGRAM}, [&] {
     if (chdir(dir.c_str()) != 0) _exit(126);
     const int fd_in = open(in.c_str(), O_RDONLY);
     const int fd_null = open("/dev/null", O_WRONLY);
     dup2(fd_in, 0);
     dup2(fd_null, 1);
     dup2(fd_null, 2);
-    execl(ULP_PROGRAM, ULP_PROGRAM, static_cast<char*>(nullptr));
   }, expected_status);
 }
 
@@ -104,7 +86,7 @@ Records split_records(const std::string& file) {
 }
 
 Outcome run_floor(const fs::path& file, const Records& records) {
-  return measure([&] {
+  return measure({}, [&] {
     const int fd = open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) _exit(1);
     std::size_t begin = 0;
@@ -117,29 +99,22 @@ Outcome run_floor(const fs::path& file, const Records& records) {
   });
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // One whole run of `kind` over `range`, three times each for the program and
 // the floor, alternating; the best of each makes the ratio.
 void WholeRun(benchmark::State& state, const std::string& kind, const std::string& range) {
-  Directory dir;
+  test::TempDir dir("ulp-bench-");
   const std::string input = kind + "\nb\n" + range + "\nn\n";
-  const fs::path results = dir.path / ("b-" + kind + ".rez");
+  const fs::path results = dir.path() / ("b-" + kind + ".rez");
   for (auto _ : state) {
     double best_program = 1e300, best_floor = 1e300;
     Records records;
     for (int round = 0; round < 3; ++round) {
       // Both write a fresh file: no run pays for cutting the file of the one before.
       if (round > 0) fs::remove(results);
-      best_program = std::min(best_program, run_program(dir.path, input).seconds);
-      if (round == 0) records = split_records(read_file(results));
-      fs::remove(dir.path / "floor.rez");
-      best_floor = std::min(best_floor, run_floor(dir.path / "floor.rez", records).seconds);
+      best_program = std::min(best_program, run_program(dir.path(), input).seconds);
+      if (round == 0) records = split_records(test::read_file(results));
+      fs::remove(dir.path() / "floor.rez");
+      best_floor = std::min(best_floor, run_floor(dir.path() / "floor.rez", records).seconds);
     }
     state.SetIterationTime(best_program);
     state.counters["program_s"] = best_program;
@@ -152,12 +127,12 @@ void WholeRun(benchmark::State& state, const std::string& kind, const std::strin
 // The peak of a run varies by a few pages from run to run (the C library's
 // and the loader's own), so each length takes the lowest of three runs.
 void PeakMemory(benchmark::State& state) {
-  Directory dir;
+  test::TempDir dir("ulp-bench-");
   const auto lowest_peak = [&](const std::string& input) {
     long lowest = -1;
     double seconds = 0;
     for (int round = 0; round < 3; ++round) {
-      const Outcome o = run_program(dir.path, input);
+      const Outcome o = run_program(dir.path(), input);
       if (lowest < 0 || o.peak_kib < lowest) lowest = o.peak_kib;
       seconds = o.seconds;
     }
@@ -179,13 +154,13 @@ void PeakMemory(benchmark::State& state) {
 // against a run stopped there by a zero step. Each takes the best wall time
 // and the lowest peak of ten runs, alternating.
 void ReportCost(benchmark::State& state) {
-  Directory dir;
+  test::TempDir dir("ulp-bench-");
   for (auto _ : state) {
     double report_s = 1e300, stop_s = 1e300;
     long report_kib = -1, stop_kib = -1;
     for (int round = 0; round < 10; ++round) {
-      const Outcome report = run_program(dir.path, "4\nt\n", 24);
-      const Outcome stop = run_program(dir.path, "4\nt\n0 0 0\n");
+      const Outcome report = run_program(dir.path(), "4\nt\n", 24);
+      const Outcome stop = run_program(dir.path(), "4\nt\n0 0 0\n");
       report_s = std::min(report_s, report.seconds);
       stop_s = std::min(stop_s, stop.seconds);
       if (report_kib < 0 || report.peak_kib < report_kib) report_kib = report.peak_kib;

@@ -44,6 +44,9 @@ add_library(ulp_libbacktrace STATIC
 target_include_directories(ulp_libbacktrace
   PRIVATE ${ULP_GCC_SOURCE_DIR}/include
   PUBLIC ${CMAKE_CURRENT_LIST_DIR}/libbacktrace ${ULP_LIBBACKTRACE_DIR})
+# The executable is opened by its name in any script and at any length: the
+# one call of open() goes to the platform layer (platform/windows/frames.cpp).
+set_source_files_properties(${ULP_LIBBACKTRACE_DIR}/posix.c PROPERTIES COMPILE_DEFINITIONS "open=ulp_backtrace_open")
 # Third-party code: built as its authors build it, without our warnings.
 target_compile_options(ulp_libbacktrace PRIVATE -w -funwind-tables)
 set_target_properties(ulp_libbacktrace PROPERTIES C_STANDARD 11 C_EXTENSIONS ON)

@@ -1,8 +1,17 @@
 #!/bin/sh
-# Runs a Windows program under wine: wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
-# PREFIX is the wine prefix of the build tree (created on first use). Debug
-# output off; no wine dialogs for the components this program never needs.
-prefix=$1
+# Runs a Windows program under wine:
+#   wine-run.sh PREFIX PROGRAM [ARGUMENTS...]
+#   wine-run.sh --test-run PREFIX PROGRAM [ARGUMENTS...]
+# PREFIX is a wine prefix (created on first use). With --test-run it is the
+# build tree's, which a series of tests replaces by a prefix of its own
+# (ULP_WINE_PREFIX, set by wine-server.sh run). Debug output off; no wine
+# dialogs for the components this program never needs.
+if [ "$1" = --test-run ]; then
+  shift
+  prefix=${ULP_WINE_PREFIX:-$1}
+else
+  prefix=$1
+fi
 shift
 WINEPREFIX=$prefix
 WINEDEBUG=-all

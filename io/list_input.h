@@ -13,7 +13,7 @@
 #include <span>
 
 #include "io/input_record.h"
-#include "io/unit_numbers.h"
+#include "io/input_item.h"
 
 namespace io {
 

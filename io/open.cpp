@@ -2,9 +2,11 @@
 //
 // The name: its first 256 characters, leading blanks and trailing blanks and
 // zero bytes dropped, shown in diagnostics in its absolute form when that has
-// at most 256 characters. The file is created when missing and kept when
-// present; the cut after the first record (io/unit.cpp) replaces an earlier
-// content. A unit opened read-only by a fallback fails at its first write.
+// at most 256 characters. A name with a component of more than 255
+// characters is malformed on every system, before any open. The file is
+// created when missing and kept when present; the cut after the first record
+// (io/unit.cpp) replaces an earlier content. A unit opened read-only by a
+// fallback fails at its first write.
 #include <string>
 #include <string_view>
 
@@ -19,6 +21,8 @@ namespace io {
 namespace {
 
 constexpr std::size_t name_limit = 256;
+// The longest name of one directory or file that file systems take.
+constexpr std::size_t component_limit = 255;
 
 std::string prepare_name(std::string_view value) {
   value = value.substr(0, name_limit);
@@ -27,6 +31,20 @@ std::string prepare_name(std::string_view value) {
   value.remove_prefix(first);
   const auto last = value.find_last_not_of(std::string_view(" \0", 2));
   return std::string(value.substr(0, last + 1));
+}
+
+// Whether a component of `name` (what lies between separators: a slash, or
+// a backslash, which separates on Windows) is longer than any file system
+// takes. Every system then refuses the name alike. Where a backslash is an
+// ordinary character, a component that holds one may still be too long for
+// the system, which says so itself, with the same answer.
+bool has_too_long_component(std::string_view name) {
+  std::size_t length = 0;
+  for (const char c : name) {
+    length = c == '/' || c == '\\' ? 0 : length + 1;
+    if (length > component_limit) return true;
+  }
+  return false;
 }
 
 // The message of an open that failed, and whether the platform's own text
@@ -67,7 +85,7 @@ void open_unit(std::int32_t unit_number, std::string_view file_name, std::string
 
   // The only status this program passes; any other word is refused.
   if (!decimal::equal_ignoring_case(decimal::trim_trailing_blanks(status), "unknown")) report_failure(failed, rt::open_failure);
-  if (name.empty()) report_failure(failed, rt::file_name_error);
+  if (name.empty() || has_too_long_component(name)) report_failure(failed, rt::file_name_error);
 
   const platform::OpenResult opened = platform::open_results_file(name);
   if (opened.failure != platform::OpenFailure::none) {

@@ -21,6 +21,7 @@
 
 #include "format/format_program.h"
 #include "format/format_walk.h"
+#include "io/input_item.h"
 #include "io/unit_numbers.h"
 #include "quad/binary128.h"
 

@@ -3,7 +3,7 @@
 // the console's own keyboard for the final key wait, the status line of a
 // long table, console events, processor faults, the frames of the current
 // thread, the text of a system error, and the end of the process. One
-// implementation per system lives in its own folder (posix/, windows/);
+// implementation per system lives in its own folder (posix/, windows/, web/);
 // nothing above this layer includes a system header.
 //
 // Failures come back as values; this layer never reports anything itself.
@@ -171,7 +171,10 @@ enum class ConsoleEvent : int {
   interrupt = 0,  // the interrupt key (Ctrl-C)
   break_key = 1,  // the break key (Ctrl-Break; Ctrl-\ at a POSIX terminal)
   close = 2,      // the console goes away: its window closed, its terminal hung up
-  shut_down = 6,  // a request to end the process that it may answer first
+  // A request from outside to end this process alone (POSIX: SIGTERM), which
+  // the handler may answer before passing it on. Not the end of a whole
+  // session (Windows' event 6 among them), which never reaches the handler.
+  shut_down = 6,
 };
 // The handler runs on a thread of its own, never on one of the program's, and
 // returns true when it has taken the event (for the interrupt and break keys
@@ -190,7 +193,9 @@ enum class ConsoleEvent : int {
 // meets the gone console first, and such a read, write or wait lets the
 // handler end the run before it would fail. If the run goes on after all (the
 // handler left the end to a thread that was ending it already), the read,
-// write or wait fails as it would have.
+// write or wait fails as it would have. It is noticed also while the program
+// does nothing with the console (during a table): where the system would not
+// tell, the implementation watches the console itself.
 using ConsoleEventHandler = bool (*)(ConsoleEvent event);
 
 // Installs `handler`. Call before any other thread exists. A handler that

@@ -1,4 +1,5 @@
-// ulp-plot FILE.rez [-o OUT.svg | -o -]: the picture of a results file.
+// ulp-plot FILE.rez [-o OUT.svg | -o -]: the picture of a results file;
+// ulp-plot --version: the version of the package it came with.
 // The SVG goes beside the results file (FILE.svg) unless -o names another
 // file or "-" (standard output). It is written to a temporary file in the
 // same directory and renamed, so a failed run leaves no partial picture.
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* usage = "usage: ulp-plot FILE.rez [-o OUT.svg | -o -]";
+constexpr const char* version = "ulp-plot " ULP_VERSION;
 
 int fail(const std::string& message) {
   std::cerr << "ulp-plot: " << message << '\n';
@@ -71,6 +73,10 @@ int main(int argc, char** argv) {
     const std::string arg = argv[i];
     if (arg == "-h" || arg == "--help") {
       std::cout << usage << '\n';
+      return 0;
+    }
+    if (arg == "--version") {
+      std::cout << version << '\n';
       return 0;
     }
     if (arg == "-o") {

@@ -8,26 +8,14 @@
 #include <cstring>
 #include <vector>
 
-#include "plot/decimal_text.h"
+#include "plot/digits_to_double.h"
 
 namespace plot {
 namespace {
 
 constexpr double log2_of_10 = 3.32192809488736234787031942948939017586;
 
-// Each kind once: the columns of its rows, and where its column header puts
-// "EXPONENT" and "ULP(x)" (" x" is at column 3 in every kind).
-struct KindColumns {
-  KindLayout layout;
-  int exponent_heading;
-  int ulp_heading;
-};
-
-constexpr std::array<KindColumns, 3> kinds{{
-    {{4, 16, 32, 14, 8, 'E', 45}, 19, 33},
-    {{8, 24, 38, 23, 17, 'E', 61}, 26, 39},
-    {{16, 40, 50, 40, 35, 'D', 89}, 40, 50},
-}};
+using layout::ResultsLayout;
 
 constexpr std::array<std::string_view, 5> header_lines{
     " Format: x =s*2^E*Semnificand", " ", " ULP =2^(E+1-P)", " x1 =x +ULP(x)", " x2 =x +ULP(x)/2."};
@@ -105,6 +93,16 @@ bool parse_int(std::string_view text, long& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The column header line of a kind, without its line end.
+std::string column_header(const ResultsLayout& l) {
+  std::string line(static_cast<std::size_t>(l.x_heading - 1), ' ');
+  line += " x";
+  line.resize(static_cast<std::size_t>(l.exponent_heading - 1), ' ');
+  line += "EXPONENT";
+  line.resize(static_cast<std::size_t>(l.ulp_heading - 1), ' ');
+  return line + "ULP(x)";
+}
+
 enum class State {
   header,         // within the five header lines
   range_or_end,   // after the header: the blank record of a range
@@ -119,7 +117,7 @@ enum class State {
 
 class Walker {
  public:
-  explicit Walker(ResultsSink& sink) : sink_(sink) {}
+  Walker(ResultsSink& sink, std::span<const ResultsLayout> kinds) : sink_(sink), kinds_(kinds) {}
 
   void line(std::string_view text, long long number) {
     line_ = number;
@@ -164,7 +162,7 @@ class Walker {
   [[noreturn]] void fail(const std::string& what) const { throw ResultsError(line_, what); }
 
   bool is_marker(std::string_view text) const {
-    return layout_ && text.size() == static_cast<std::size_t>(layout_->marker_length) && all_of(text, '-');
+    return layout_ && text.size() == static_cast<std::size_t>(layout_->hyphens) && all_of(text, '-');
   }
 
   void header(std::string_view text) {
@@ -176,9 +174,9 @@ class Walker {
   }
 
   void column_header_line(std::string_view text) {
-    const KindLayout* found = nullptr;
-    for (const KindColumns& k : kinds)
-      if (text == column_header(k.layout)) found = &k.layout;
+    const ResultsLayout* found = nullptr;
+    for (const ResultsLayout& k : kinds_)
+      if (text == column_header(k)) found = &k;
     if (!found) fail("expected the column header of a range");
     if (layout_ && found != layout_) fail("column header of kind " + std::to_string(found->kind) +
                                           " in a file of kind " + std::to_string(layout_->kind));
@@ -197,7 +195,7 @@ class Walker {
   }
 
   void row(std::string_view text) {
-    const KindLayout& l = *layout_;
+    const ResultsLayout& l = *layout_;
     if (text.size() != static_cast<std::size_t>(l.row_length()))
       fail("damaged row: " + std::to_string(text.size()) + " characters where a row of kind " +
            std::to_string(l.kind) + " has " + std::to_string(l.row_length()));
@@ -206,10 +204,10 @@ class Walker {
     r.line = line_;
     r.after_marker = marker_seen_;
     r.first_in_range = first_in_range_;
-    if (!parse_real_field(text.substr(0, l.x_width), l.digits, l.letter, r.x)) fail("damaged row: the x field");
+    if (!parse_real_field(text.substr(0, l.x_width), l.digits(), l.letter, r.x)) fail("damaged row: the x field");
     if (!parse_int(text.substr(l.x_width, l.ulp_column - 1 - l.x_width), r.exponent))
       fail("damaged row: the EXPONENT field");
-    if (!parse_real_field(text.substr(l.ulp_column - 1), l.digits, l.letter, r.ulp))
+    if (!parse_real_field(text.substr(l.ulp_column - 1), l.digits(), l.letter, r.ulp))
       fail("damaged row: the ULP(x) field");
     pending_ = r;
     marker_seen_ = false;
@@ -224,14 +222,14 @@ class Walker {
       fail("damaged comparison line");
     pending_.x1_equal = text[5] == '=';
     const std::string_view rest = text.substr(7);
-    const KindLayout& l = *layout_;
+    const ResultsLayout& l = *layout_;
     Real x2;
     if (rest == x2_equal) {
       pending_.comparison = Comparison::stays;
       state_ = State::block;
-    } else if (rest.size() == x2_greater.size() + static_cast<std::size_t>(l.real_width) &&
+    } else if (rest.size() == x2_greater.size() + static_cast<std::size_t>(l.ulp_width) &&
                rest.substr(0, x2_greater.size()) == x2_greater) {
-      if (!parse_real_field(rest.substr(x2_greater.size()), l.digits, l.letter, x2))
+      if (!parse_real_field(rest.substr(x2_greater.size()), l.digits(), l.letter, x2))
         fail("damaged comparison line: the x2 field");
       pending_.comparison = Comparison::rounds_up;
       state_ = State::block;
@@ -252,9 +250,10 @@ class Walker {
   }
 
   ResultsSink& sink_;
+  std::span<const ResultsLayout> kinds_;
   State state_ = State::header;
   std::size_t header_index_ = 0;
-  const KindLayout* layout_ = nullptr;
+  const ResultsLayout* layout_ = nullptr;
   long long line_ = 0;
   bool marker_seen_ = false;
   bool first_in_range_ = false;
@@ -263,23 +262,6 @@ class Walker {
 };
 
 }  // namespace
-
-const KindLayout* layout_of_kind(int kind) {
-  for (const KindColumns& k : kinds)
-    if (k.layout.kind == kind) return &k.layout;
-  return nullptr;
-}
-
-std::string column_header(const KindLayout& layout) {
-  const KindColumns* columns = &kinds.back();
-  for (const KindColumns& k : kinds)
-    if (k.layout.kind == layout.kind) columns = &k;
-  std::string line = "   x";
-  line.resize(columns->exponent_heading - 1, ' ');
-  line += "EXPONENT";
-  line.resize(columns->ulp_heading - 1, ' ');
-  return line + "ULP(x)";
-}
 
 bool parse_real_field(std::string_view field, int digits, char letter, Real& out) {
   out = Real{};
@@ -354,9 +336,9 @@ bool parse_real_field(std::string_view field, int digits, char letter, Real& out
   return true;
 }
 
-ResultsSummary read_results(std::istream& in, ResultsSink& sink) {
+ResultsSummary read_results(std::istream& in, ResultsSink& sink, std::span<const ResultsLayout> kinds) {
   LineReader reader(in);
-  Walker walker(sink);
+  Walker walker(sink, kinds);
   std::string line;
   bool ended = true;
   while (reader.next(line, ended)) {

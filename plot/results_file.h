@@ -5,20 +5,24 @@
 // hyphens, the row (x, E, ULP(x)) and its comparison line. read_results walks
 // such a file in one pass and hands every row to a sink, with the kind of the
 // file (4, 8 or 16, known from the column header), the number of its range and
-// whether a marker line came before it. A file that is not a results file, or
+// whether a marker line came before it. Its columns are those of
+// layout/results_layout.h, the program's own. A file that is not a results file, or
 // a line that does not fit the layout, raises ResultsError with the line number.
 // A file cut at any record end (a stopped run) reads as far as it goes.
 #pragma once
 
 #include <cstdint>
 #include <istream>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "layout/results_layout.h"
+
 namespace plot {
 
-// One real field of the file (E16.7, E14.7, E24.16, E23.16 or D40.34).
+// One real field of the file (x, ULP(x) or x2, edited as its kind's layout says).
 struct Real {
   enum class Class { finite, zero, infinite, nan, asterisks };
   Class cls = Class::zero;
@@ -35,24 +39,6 @@ struct Real {
 // part of the field. Returns false (and leaves `out` unspecified) for text
 // that is no edited value.
 bool parse_real_field(std::string_view field, int digits, char letter, Real& out);
-
-// The columns of one kind's table.
-struct KindLayout {
-  int kind;
-  int x_width;        // the x field: columns 1 to x_width
-  int ulp_column;     // first column of the ULP(x) field (from 1)
-  int real_width;     // width of the ULP(x) field and of x2 in the comparison line
-  int digits;         // significant digits of every real field
-  char letter;        // exponent letter of two-digit exponents
-  int marker_length;  // hyphens of the marker and closing lines
-  int row_length() const { return ulp_column - 1 + real_width; }
-};
-
-// The layout of kind 4, 8 or 16; nullptr for any other number.
-const KindLayout* layout_of_kind(int kind);
-
-// The column header line of a kind, without its line end.
-std::string column_header(const KindLayout& layout);
 
 enum class Comparison {
   rounds_up,  // "x2 >x": x + ULP(x)/2 rounds up
@@ -99,6 +85,8 @@ class ResultsError : public std::runtime_error {
 // Longest line accepted; anything longer is no results file.
 inline constexpr std::size_t max_line_length = 4096;
 
-ResultsSummary read_results(std::istream& in, ResultsSink& sink);
+// `kinds`: the layouts of the rows of every kind a file may have.
+ResultsSummary read_results(std::istream& in, ResultsSink& sink,
+                            std::span<const layout::ResultsLayout> kinds = layout::results_layouts);
 
 }  // namespace plot

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs what a fresh machine lacks to build, run and test the program;
 # `scripts/setup.sh windows` also what the Windows build and its tests under
-# wine need, and `scripts/setup.sh web` what the web page and its tests in a
-# browser need. As root it installs the missing Debian packages; otherwise it
-# prints the apt-get line that would install them and fails.
+# wine need, `scripts/setup.sh web` what the web page and its tests in a
+# browser need, and `scripts/setup.sh package` what make package needs. As
+# root it installs the missing Debian packages; otherwise it prints the
+# apt-get line that would install them and fails.
 set -euo pipefail
 
 packages=(
@@ -18,6 +19,12 @@ if [ "${1:-}" = windows ]; then
   packages+=(
     g++-mingw-w64-x86-64-posix wine64  # the Windows build (make windows) and its tests under wine
     gcc-12-source googletest           # libbacktrace and GoogleTest sources for the Windows build
+  )
+fi
+if [ "${1:-}" = package ]; then
+  packages+=(
+    dpkg-dev lintian                     # the .deb: dpkg-shlibdeps, dpkg-gencontrol, dpkg-deb; lintian checks it
+    binutils zip unzip groff-base        # strip; the Windows zip; its manual pages as plain text
   )
 fi
 if [ "${1:-}" = web ]; then

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::int32_t RESULTS_UNIT = 1;
-
 // What tells the three tables apart: their formats, parsed once per kind.
 struct TableFormats {
   format::FormatProgram header;  // " x", "EXPONENT", "ULP(x)"
@@ -27,10 +25,10 @@ struct TableFormats {
 
 template <class Real>
 const TableFormats& TABLE_FORMATS() {
-  using KIND = KIND_DESCRIPTION<Real>;
+  const layout::ResultsLayout& l = KIND_DESCRIPTION<Real>::LAYOUT;
   static const TableFormats formats{
-      format::FormatProgram::parse(KIND::HEADER_FORMAT), format::FormatProgram::parse(KIND::MARKER_FORMAT),
-      format::FormatProgram::parse(KIND::ROW_FORMAT), format::FormatProgram::parse(KIND::X2_FORMAT)};
+      format::FormatProgram::parse(TABLE_FORMAT_TEXT::HEADER(l)), format::FormatProgram::parse(TABLE_FORMAT_TEXT::MARKER(l)),
+      format::FormatProgram::parse(TABLE_FORMAT_TEXT::ROW(l)), format::FormatProgram::parse(TABLE_FORMAT_TEXT::X2(l))};
   return formats;
 }
 

@@ -7,7 +7,13 @@
 // The argument is the range array of the kind: xStart, xEnd, xStep.
 #pragma once
 
+#include <cstdint>
+
 #include "quad/binary128.h"
+
+// The results unit: the dialog opens it on the results file, the tabulation
+// writes its tables there.
+constexpr std::int32_t RESULTS_UNIT = 1;
 
 void PRINT_ULP4(const float (&range)[3]);
 void PRINT_ULP8(const double (&range)[3]);

@@ -5,45 +5,47 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+#include <string>
 
+#include "layout/results_layout.h"
 #include "quad/real_format.h"
 
-// The table of a kind: its formats, and the hyphens of its marker and closing lines.
+// The formats of a table, from the layout of its rows.
+namespace TABLE_FORMAT_TEXT {
+
+inline std::string TAB(int column) { return "t" + std::to_string(column); }
+
+// 1P<letter><width>.<decimals>: the edit descriptor of every real field.
+inline std::string REAL(const layout::ResultsLayout& l, int width) {
+  return "1p" + std::string(1, l.letter) + std::to_string(width) + "." + std::to_string(l.decimals);
+}
+
+// " x", "EXPONENT", "ULP(x)" at their columns.
+inline std::string HEADER(const layout::ResultsLayout& l) {
+  return "(" + TAB(l.x_heading) + ",a, " + TAB(l.exponent_heading) + ",a, " + TAB(l.ulp_heading) + ",a)";
+}
+
+// The line of hyphens.
+inline std::string MARKER(const layout::ResultsLayout& l) { return "(" + std::to_string(l.hyphens) + "('-'))"; }
+
+// An empty record, then x, E (its width w given at run time) and ULP(x).
+inline std::string ROW(const layout::ResultsLayout& l) {
+  return "(/, " + REAL(l, l.x_width) + ", " + TAB(l.exponent_column) + ", I<w>, " + TAB(l.ulp_column) + ", " +
+         REAL(l, l.ulp_width) + ")";
+}
+
+// The text of a comparison line that goes before x2, then x2.
+inline std::string X2(const layout::ResultsLayout& l) { return "(a, " + REAL(l, l.ulp_width) + ")"; }
+
+}  // namespace TABLE_FORMAT_TEXT
+
+// The kind number (the bytes of a value: 4, 8, 16) is its format's; the
+// layout of its table rows is the results file's for that kind.
 template <class Real>
-struct TABLE_LAYOUT;
-
-template <>
-struct TABLE_LAYOUT<float> {
-  static constexpr std::int32_t DASH_COUNT = 45;
-  static constexpr std::string_view HEADER_FORMAT = "(t3,a, t19,a, t33,a)";
-  static constexpr std::string_view MARKER_FORMAT = "(45('-'))";
-  static constexpr std::string_view ROW_FORMAT = "(/, 1pE16.7, t22, I<w>, t32, 1pE14.7)";
-  static constexpr std::string_view X2_FORMAT = "(a, 1pE14.7)";
-};
-
-template <>
-struct TABLE_LAYOUT<double> {
-  static constexpr std::int32_t DASH_COUNT = 61;
-  static constexpr std::string_view HEADER_FORMAT = "(t3,a, t26,a, t39,a)";
-  static constexpr std::string_view MARKER_FORMAT = "(61('-'))";
-  static constexpr std::string_view ROW_FORMAT = "(/, 1pE24.16, t29, I<w>, t38, 1pE23.16)";
-  static constexpr std::string_view X2_FORMAT = "(a, 1pE23.16)";
-};
-
-template <>
-struct TABLE_LAYOUT<quad::Binary128> {
-  static constexpr std::int32_t DASH_COUNT = 89;
-  static constexpr std::string_view HEADER_FORMAT = "(t3,a, t40,a, t50,a)";
-  static constexpr std::string_view MARKER_FORMAT = "(89('-'))";
-  static constexpr std::string_view ROW_FORMAT = "(/, 1pD40.34, t44, I<w>, t50, 1pD40.34)";
-  static constexpr std::string_view X2_FORMAT = "(a, 1pD40.34)";
-};
-
-// The kind number (the bytes of a value: 4, 8, 16) is its format's.
-template <class Real>
-struct KIND_DESCRIPTION : TABLE_LAYOUT<Real> {
+struct KIND_DESCRIPTION {
   static constexpr std::int32_t KIND = quad::RealFormat<Real>::kind;
+  static constexpr const layout::ResultsLayout& LAYOUT = *layout::layout_of_kind(KIND);
+  static constexpr std::int32_t DASH_COUNT = LAYOUT.hyphens;
 };
 
 // The range arrays, one per kind: xStart, xEnd, xStep. Zero at the start of

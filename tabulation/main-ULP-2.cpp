@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr std::int32_t RESULTS_UNIT = 1;
 constexpr std::size_t NAME_LENGTH = 260;
 
 bool KEY_FLAG = false;

@@ -68,6 +68,36 @@ def source_levels(symbolizer, module_path, addresses):
     return levels
 
 
+def subprograms(dwarfdump, module_path):
+    """(low, high, linkage name) of every function the debug information
+    places, for the addresses whose inlining the symbolizer cannot read: the
+    module's rewrite after linking (asyncify) leaves some inlined ranges
+    broken (starting at 0), and where they overlap a function, the
+    symbolizer names no function there at all."""
+    text = subprocess.run([dwarfdump, '--debug-info', module_path], check=True, capture_output=True,
+                          text=True).stdout
+    found = []
+    for block in re.split(r'\n(?=0x[0-9a-f]+: +DW_TAG_)', text):
+        if not re.match(r'0x[0-9a-f]+: +DW_TAG_subprogram\b', block):
+            continue
+        low = re.search(r'DW_AT_low_pc\t\(0x([0-9a-f]+)\)', block)
+        high = re.search(r'DW_AT_high_pc\t\(0x([0-9a-f]+)\)', block)
+        name = re.search(r'DW_AT_linkage_name\t\("([^"]+)"\)', block)
+        if low and high and name and int(low.group(1), 16) > 0:
+            found.append((int(low.group(1), 16), int(high.group(1), 16), name.group(1)))
+    return found
+
+
+def name_unnamed(chain, address, functions):
+    """A chain whose innermost function the symbolizer could not name: that
+    level named by the function around `address`, and no other level."""
+    if chain and chain[0][2] == '??':
+        around = [f for f in functions if f[0] <= address < f[1]]
+        if around:
+            return [[chain[0][0], chain[0][1], min(around, key=lambda f: f[1] - f[0])[2]]]
+    return chain
+
+
 def main():
     module_path, shipped_path, output, symbolizer, dwarfdump, project, *sources = sys.argv[1:]
     project = project.rstrip('/') + '/'
@@ -76,6 +106,8 @@ def main():
         start = code_section_start(f.read())
     ranges = row_ranges(dwarfdump, module_path)
     levels = source_levels(symbolizer, module_path, [r[0] for r in ranges])
+    functions = subprograms(dwarfdump, module_path)
+    levels = [name_unnamed(chain, r[0], functions) for r, chain in zip(ranges, levels)]
     own = lambda file: any(file.endswith('/' + s) for s in sources)
     strings, rows = {}, []
     index = lambda text: strings.setdefault(text, len(strings))

@@ -17,6 +17,7 @@
 
 #include <backtrace.h>
 
+#include "platform/frame_lookup.h"
 #include "platform/platform.h"
 
 // The unwinder's lookup of the call-frame information of a program counter.
@@ -60,21 +61,10 @@ namespace {
 backtrace_state* debug_info = nullptr;
 std::once_flag debug_info_once;
 
-void ignore_error(void*, const char*, int) {}
-
 backtrace_state* lookup_state() {
-  std::call_once(debug_info_once, [] { debug_info = backtrace_create_state(nullptr, 1, ignore_error, nullptr); });
+  std::call_once(debug_info_once,
+                 [] { debug_info = backtrace_create_state(nullptr, 1, frame_lookup::ignore_error, nullptr); });
   return debug_info;
-}
-
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.rfind('/');
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-int collect_level(void* data, std::uintptr_t, const char* file, int line, const char* function) {
-  static_cast<std::vector<SourceLevel>*>(data)->push_back({file, line, function});
-  return 0;
 }
 
 struct Walk {
@@ -106,12 +96,12 @@ _Unwind_Reason_Code add_frame(_Unwind_Context* context, void* data) {
   frame.module = "Unknown";
   Dl_info module{};
   if (dladdr(reinterpret_cast<void*>(lookup_pc), &module) != 0 && module.dli_fname && *module.dli_fname)
-    frame.module = base_name(module.dli_fname);
+    frame.module = frame_lookup::base_name<char>(module.dli_fname, "/");
 
   std::vector<SourceLevel> levels;
   backtrace_state* state = lookup_state();
   if (state != nullptr && (walk.wants_levels == nullptr || walk.wants_levels(frame.module)))
-    backtrace_pcinfo(state, lookup_pc, collect_level, ignore_error, &levels);
+    backtrace_pcinfo(state, lookup_pc, frame_lookup::collect_level, frame_lookup::ignore_error, &levels);
   frame.levels = levels;
 
   if (!walk.visit(frame, walk.data)) {

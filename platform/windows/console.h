@@ -1,10 +1,41 @@
 // Internal to the Windows implementation: what the console events, the key
-// wait and the standard streams share about a console that goes away.
+// wait and the standard streams share about a console that goes away, and
+// the console read and written in its own characters.
 #pragma once
 
 #include <windows.h>
 
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+#include "platform/platform.h"
+
 namespace platform::windows {
+
+// The console's own input device ("CONIN$"), opened on first use and kept for
+// the rest of the run; INVALID_HANDLE_VALUE when the process has no console.
+HANDLE console_input();
+
+// The watch of the console's input while the program does not read it
+// (console_watch.cpp): a console that goes away meanwhile is the close event.
+// Started with the console events, only where a console may go away without
+// the close event (an emulator's); paused for every read of the console and
+// for the key wait, resumed after a read.
+void start_console_watch(HANDLE console);
+void pause_console_watch();
+void resume_console_watch();
+
+// Events taken from the console's queue, put into it again in their order
+// (after any that came meanwhile).
+void put_back_events(HANDLE console, std::span<const INPUT_RECORD> events);
+
+// A read of the console (ReadConsoleW), its characters given as the
+// program's text: what does not fit `room` is given by the next read. A
+// console that goes away during the read is the close event.
+ReadResult read_console(HANDLE console, char* buffer, std::size_t room);
+// The program's text written to a console in characters (WriteConsoleW).
+WriteResult write_console(HANDLE console, std::string_view text);
 
 // The routine that the system calls with a console event, on a thread of its
 // own: hands the interrupt, the break key and the close to the handler, and
@@ -17,7 +48,8 @@ bool started_as_console(HANDLE handle);
 
 // Whether a failure of a console with `error` says that the console has gone:
 // the handle no longer answers as a console, or its device has stopped (a
-// terminal that hangs up fails the read in progress as not ready).
+// terminal that hangs up fails the read in progress as not ready, or as a
+// handle that no longer works while the console still answers).
 bool console_gone(HANDLE console, DWORD error);
 
 // Whether a console whose read found the end of its input has lost its input

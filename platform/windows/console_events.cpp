@@ -66,6 +66,7 @@ void start_console_events(ConsoleEventHandler handler) {
     if (is_terminal(reinterpret_cast<Handle>(streams[i]))) console_streams[i] = streams[i];
   }
   SetConsoleCtrlHandler(windows::take_event, TRUE);
+  windows::start_console_watch(windows::console_input());
 }
 
 // The C runtime's disposition of SIGINT (the interrupt) or SIGBREAK (the break
@@ -111,7 +112,7 @@ bool started_as_console(HANDLE handle) {
 bool console_gone(HANDLE console, DWORD error) {
   DWORD mode = 0;
   if (!GetConsoleMode(console, &mode)) return true;
-  return error == ERROR_NOT_READY || error == ERROR_DEVICE_NOT_CONNECTED;
+  return error == ERROR_NOT_READY || error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_INVALID_HANDLE;
 }
 
 bool console_input_gone(HANDLE console) {

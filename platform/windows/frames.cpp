@@ -2,54 +2,70 @@
 // image's own unwind tables (RtlLookupFunctionEntry, RtlVirtualUnwind), from
 // a context that RtlCaptureContext takes, or from the faulting instruction
 // when a processor fault is reported (faults.cpp). The module of a program
-// counter comes from GetModuleHandleEx and GetModuleFileNameA; its source
+// counter comes from GetModuleHandleEx and GetModuleFileNameW; its source
 // levels from the executable's DWARF line information through gcc's
-// libbacktrace (built from the gcc source: cmake/libbacktrace.cmake). The
-// loader may have moved the executable from its preferred base (ASLR): its
-// program counters are moved back by the load offset before the lookup.
+// libbacktrace (built from the gcc source: cmake/libbacktrace.cmake), which
+// opens the executable by its name in any script and at any length through
+// ulp_backtrace_open. The loader may have moved the executable from its
+// preferred base (ASLR): its program counters are moved back by the load
+// offset before the lookup.
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include <backtrace.h>
 
+#include "platform/frame_lookup.h"
 #include "platform/platform.h"
 #include "platform/windows/handles.h"
 #include "platform/windows/image.h"
+#include "platform/windows/long_names.h"
+#include "platform/windows/text.h"
+
+// What our copy of libbacktrace calls in place of open() (the build renames
+// its call): `name` is in UTF-8, as lookup_state gives it.
+extern "C" int ulp_backtrace_open(const char* name, int flags, ...) {
+  using namespace platform::windows;
+  const std::wstring wide = file_system_name(to_wide(name, CP_UTF8));
+  if (wide.empty()) {
+    errno = ENOENT;
+    return -1;
+  }
+  return _wopen(wide.c_str(), flags);
+}
 
 namespace platform {
 
 namespace {
 
 // The libbacktrace state, which caches the debug information once read. It
-// reads the executable's own file, named as the system names it, whose
-// addresses are those of the image at its preferred base.
+// reads the executable's own file, named as the system names it (in UTF-8
+// here), whose addresses are those of the image at its preferred base.
 backtrace_state* debug_info = nullptr;
 std::uintptr_t executable_offset = 0;
 std::once_flag debug_info_once;
-char executable_path[MAX_PATH + 1];
-
-void ignore_error(void*, const char*, int) {}
+std::string executable_name;
 
 backtrace_state* lookup_state() {
   std::call_once(debug_info_once, [] {
-    const DWORD length = GetModuleFileNameA(nullptr, executable_path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return;
-    executable_offset = windows::load_offset(GetModuleHandleA(nullptr));
-    debug_info = backtrace_create_state(executable_path, 1, ignore_error, nullptr);
+    executable_name = windows::from_wide(windows::module_file_name(nullptr), CP_UTF8);
+    if (executable_name.empty()) return;
+    executable_offset = windows::load_offset(GetModuleHandleW(nullptr));
+    debug_info = backtrace_create_state(executable_name.c_str(), 1, frame_lookup::ignore_error, nullptr);
   });
   return debug_info;
 }
 
-std::string_view base_name(std::string_view path) {
-  const auto slash = path.find_last_of("\\/");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
-int collect_level(void* data, std::uintptr_t, const char* file, int line, const char* function) {
-  static_cast<std::vector<SourceLevel>*>(data)->push_back({file, line, function});
-  return 0;
+// The file name of `module`, without its directory, in the program's text.
+std::string module_name(HMODULE module) {
+  const std::wstring path = windows::module_file_name(module);
+  return windows::from_wide(frame_lookup::base_name<wchar_t>(path, L"\\/"));
 }
 
 // One step outward: the caller's context from the callee's. False when the
@@ -91,7 +107,7 @@ bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::strin
   } else {
     RtlCaptureContext(&context);
   }
-  const HMODULE executable = GetModuleHandleA(nullptr);
+  const HMODULE executable = GetModuleHandleW(nullptr);
   backtrace_state* const state = lookup_state();
 
   constexpr int frame_limit = 100000;
@@ -104,16 +120,17 @@ bool walk_frames(FrameVisitor visit, void* data, bool (*wants_levels)(std::strin
     frame.pc = pc;
     frame.module = "Unknown";
     HMODULE module = nullptr;
-    char module_path[MAX_PATH + 1];
-    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCSTR>(lookup_pc), &module)) {
-      const DWORD length = GetModuleFileNameA(module, module_path, MAX_PATH);
-      if (length != 0 && length < MAX_PATH) frame.module = base_name(std::string_view(module_path, length));
+    std::string name;
+    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(lookup_pc), &module)) {
+      name = module_name(module);
+      if (!name.empty()) frame.module = name;
     }
 
     std::vector<SourceLevel> levels;
     if (state != nullptr && module == executable && (wants_levels == nullptr || wants_levels(frame.module)))
-      backtrace_pcinfo(state, lookup_pc - executable_offset, collect_level, ignore_error, &levels);
+      backtrace_pcinfo(state, lookup_pc - executable_offset, frame_lookup::collect_level, frame_lookup::ignore_error,
+                       &levels);
     frame.levels = levels;
     if (!visit(frame, data)) return true;
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/windows/long_names.h"
+
 namespace platform::windows {
 
 namespace {
@@ -25,12 +27,28 @@ std::uintptr_t preferred_base(const unsigned char* bytes, std::size_t size) {
 
 }  // namespace
 
+// A name the buffer cuts is given cut, with the buffer's whole length: the
+// buffer grows until the name fits (names reach 32767 characters).
+std::wstring module_file_name(HMODULE module) {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(module, name.data(), static_cast<DWORD>(name.size()));
+    if (length == 0) return {};
+    if (length < name.size()) {
+      name.resize(length);
+      return name;
+    }
+    if (name.size() > 32768) return {};
+    name.resize(name.size() * 2);
+  }
+}
+
 std::uintptr_t load_offset(HMODULE module) {
-  char path[MAX_PATH + 1];
-  const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return 0;
-  const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, 0, nullptr);
+  const std::wstring name = module_file_name(module);
+  if (name.empty()) return 0;
+  const HANDLE file = CreateFileW(file_system_name(name).c_str(), GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0,
+                                  nullptr);
   if (file == INVALID_HANDLE_VALUE) return 0;
   // The headers lie within the first page of the file.
   unsigned char header[4096];

@@ -7,8 +7,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 namespace platform::windows {
+
+// The full name of `module`'s file (the executable's for nullptr), at any
+// length and in any script; empty when the system does not give it.
+std::wstring module_file_name(HMODULE module);
 
 // How far the loader moved `module` from its image's preferred base, which is
 // read from the PE header of the module's file (the loaded copy of the header

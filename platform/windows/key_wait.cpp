@@ -1,27 +1,35 @@
 // The key test and the key wait on Windows: the console's own input device
 // ("CONIN$"), whose pending events are counted and looked at with
-// PeekConsoleInput, never read. The wait sleeps on the device's handle, which
-// the system signals while events are pending; a console that goes away
-// during the wait is the close event.
+// PeekConsoleInput, never taken. The wait reads the console's events as they
+// come, holds those that are no key press and puts them all back, in their
+// order, once a key press has come: the key that ends the wait stays
+// pending. A read of a console that has gone fails, which no look at it does
+// under an emulator (wine): that is the close event.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/windows/console.h"
 
 namespace platform {
 
-namespace {
+namespace windows {
 
-// The console's input device, opened on first use and kept for the rest of
-// the run; INVALID_HANDLE_VALUE when the process has no console.
 HANDLE console_input() {
   static const HANDLE handle = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                            nullptr, OPEN_EXISTING, 0, nullptr);
   return handle;
 }
+
+}  // namespace windows
+
+namespace {
+
+using windows::console_input;
 
 // Presses that produce no character but have an extended key code, by the
 // PC keyboard's table of extended keystrokes.
@@ -67,7 +75,7 @@ bool counts_as_key_press(const INPUT_RECORD& event) {
   if (event.EventType != KEY_EVENT) return false;
   const KEY_EVENT_RECORD& key = event.Event.KeyEvent;
   if (!key.bKeyDown) return false;
-  return key.uChar.AsciiChar != 0 || has_extended_code(key);
+  return key.uChar.UnicodeChar != 0 || has_extended_code(key);
 }
 
 }  // namespace
@@ -80,7 +88,7 @@ bool key_pending() {
   std::unique_ptr<INPUT_RECORD[]> events(new (std::nothrow) INPUT_RECORD[count]);
   if (!events) return false;
   DWORD seen = 0;
-  if (!PeekConsoleInputA(console, events.get(), count, &seen)) return false;
+  if (!PeekConsoleInputW(console, events.get(), count, &seen)) return false;
   for (DWORD i = 0; i < seen; ++i) {
     if (counts_as_key_press(events[i])) return true;
   }
@@ -91,28 +99,21 @@ void wait_for_key() {
   const HANDLE console = console_input();
   DWORD mode = 0;
   if (console == INVALID_HANDLE_VALUE || !GetConsoleMode(console, &mode)) return;
-  DWORD error = ERROR_SUCCESS;
+  windows::pause_console_watch();  // for good: nothing reads the console after the wait
+  if (key_pending()) return;
+  std::vector<INPUT_RECORD> held;
   for (;;) {
-    DWORD count = 0;
-    if (!GetNumberOfConsoleInputEvents(console, &count)) {
-      error = GetLastError();
-      break;
-    }
-    if (count != 0 && key_pending()) return;
-    // Nothing pending: sleep until the console has an event. Only events
-    // that do not count (the release of the Enter key of the last answer,
-    // say): they stay and keep the handle signalled, so look again a little
-    // later. Either way the console is asked again now and then, so that one
-    // that goes away without waking the wait is seen.
-    if (count != 0) {
-      Sleep(50);
-    } else if (WaitForSingleObject(console, 200) == WAIT_FAILED) {
-      error = GetLastError();
-      break;
+    INPUT_RECORD events[64];
+    DWORD got = 0;
+    if (!ReadConsoleInputW(console, events, 64, &got)) break;
+    held.insert(held.end(), events, events + got);
+    if (std::any_of(events, events + got, counts_as_key_press)) {
+      windows::put_back_events(console, held);
+      return;
     }
   }
   // No key can come from a console that has gone: it is the close event.
-  if (windows::console_gone(console, error)) windows::yield_to_close_event();
+  windows::yield_to_close_event();
 }
 
 // The wait leaves the console's settings as it found them.

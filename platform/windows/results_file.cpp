@@ -1,46 +1,18 @@
 // Opening the results file on Windows: CreateFile with a share mode that lets
 // others read the file but neither write nor delete it while it is open. A
 // second writer meets a sharing violation and takes the read-only fallback.
-// Names are opened by their characters (the wide functions), read from the
-// bytes in the code page they were typed in.
+// Names are opened by their characters (the wide functions), at any length
+// (long_names.h), from the program's text (text.h).
 #include <windows.h>
 
 #include "platform/platform.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/long_names.h"
+#include "platform/windows/text.h"
 
 namespace platform {
 
 namespace {
-
-// The code page of the bytes of a file name. A name typed at the console
-// comes in the console's input code page, which is what the user saw echoed,
-// and is opened by those characters; otherwise (a file, a pipe) the bytes are
-// read in the system's ANSI code page, as the A functions read them.
-UINT name_code_page() { return is_terminal(standard_input()) ? GetConsoleCP() : CP_ACP; }
-
-// `name` as the wide functions take it; empty when it cannot be converted.
-std::wstring wide_name(const std::string& name) {
-  if (name.empty()) return {};
-  const UINT code_page = name_code_page();
-  const int size = static_cast<int>(name.size());
-  const int length = MultiByteToWideChar(code_page, 0, name.data(), size, nullptr, 0);
-  if (length <= 0) return {};
-  std::wstring wide(static_cast<std::size_t>(length), L'\0');
-  if (MultiByteToWideChar(code_page, 0, name.data(), size, wide.data(), length) != length) return {};
-  return wide;
-}
-
-// Back to the bytes of the name's code page, for the unit's messages.
-std::string narrow_name(const std::wstring& wide) {
-  if (wide.empty()) return {};
-  const UINT code_page = name_code_page();
-  const int size = static_cast<int>(wide.size());
-  const int length = WideCharToMultiByte(code_page, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return {};
-  std::string name(static_cast<std::size_t>(length), '\0');
-  if (WideCharToMultiByte(code_page, 0, wide.data(), size, name.data(), length, nullptr, nullptr) != length) return {};
-  return name;
-}
 
 HANDLE open_file(const std::wstring& name, DWORD access, DWORD share) {
   return CreateFileW(name.c_str(), access, share, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -77,19 +49,8 @@ OpenFailure classify(DWORD error) {
 }  // namespace
 
 std::string absolute_name(const std::string& name) {
-  const std::wstring wide = wide_name(name);
-  if (wide.empty()) return {};
-  std::wstring absolute(MAX_PATH + 1, L'\0');
-  DWORD length = GetFullPathNameW(wide.c_str(), static_cast<DWORD>(absolute.size()), absolute.data(), nullptr);
-  if (length >= absolute.size()) {
-    absolute.resize(length);
-    const DWORD needed = length;
-    length = GetFullPathNameW(wide.c_str(), needed, absolute.data(), nullptr);
-    if (length >= needed) return {};
-  }
-  if (length == 0) return {};
-  absolute.resize(length);
-  return narrow_name(absolute);
+  const std::wstring wide = windows::to_wide(name);
+  return wide.empty() ? std::string{} : windows::from_wide(windows::full_path(wide));
 }
 
 OpenResult open_results_file(const std::string& name) {
@@ -99,7 +60,7 @@ OpenResult open_results_file(const std::string& name) {
     result.failure = OpenFailure::bad_name;
     return result;
   }
-  const std::wstring wide = wide_name(name);
+  const std::wstring wide = windows::file_system_name(windows::to_wide(name));
   if (wide.empty()) {
     result.failure = OpenFailure::bad_name;
     return result;

@@ -6,7 +6,8 @@
 // stands at the start of an empty row, as it does after an answer typed at
 // the console (the console echoes what it reads, line end included, as the
 // read takes it). Every later update and the erase look at the cursor again:
-// a console that rewraps its rows on a resize moves the cursor with them.
+// a console that rewraps its rows on a resize moves the cursor with them. A
+// console that fails an update and has gone is the close event.
 #include <windows.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "platform/platform.h"
 #include "platform/status_line.h"
+#include "platform/windows/console.h"
 #include "platform/windows/handles.h"
 
 namespace platform {
@@ -30,13 +32,18 @@ HANDLE console_output() { return win_handle(standard_output()); }
 
 // The console's width (the row length of its buffer, or the visible part of
 // it when that is narrower) and the cursor; false when the console says
-// nothing or the cursor is not at the start of a row.
-bool cursor_at_row_start(int& width, COORD& cursor) {
+// nothing.
+bool look_at_console(int& width, COORD& cursor) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(console_output(), &info)) return false;
   width = std::min<int>(info.dwSize.X, info.srWindow.Right - info.srWindow.Left + 1);
   cursor = info.dwCursorPosition;
-  return cursor.X == 0 && width > 0;
+  return true;
+}
+
+// As above, and false too when the cursor is not at the start of a row.
+bool cursor_at_row_start(int& width, COORD& cursor) {
+  return look_at_console(width, cursor) && cursor.X == 0 && width > 0;
 }
 
 // Blanks `count` cells from the start of the cursor's row (the rows below it
@@ -68,6 +75,34 @@ bool row_is_empty(COORD cursor, int width) {
   return cells.find_first_not_of(std::string_view(" \0", 2)) == std::string::npos || got == 0;
 }
 
+// Caller holds the guard. The console's error when it refused to say where
+// the cursor is or to take the text, 0 otherwise.
+DWORD draw(std::span<const std::string_view> choices) {
+  int width = 0;
+  COORD cursor{};
+  if (!look_at_console(width, cursor)) {
+    active = false;
+    return GetLastError();
+  }
+  if (cursor.X != 0 || width <= 0) {
+    // Something moved the cursor: where the line stands is no longer known.
+    active = false;
+    return 0;
+  }
+  const std::string_view text = status_line::fitting_text(choices, width);
+  const int length = static_cast<int>(text.size());
+  DWORD done = 0;
+  if (length > 0 &&
+      !WriteConsoleOutputCharacterA(console_output(), text.data(), static_cast<DWORD>(length), cursor, &done)) {
+    active = false;
+    return GetLastError();
+  }
+  const COORD after{static_cast<SHORT>(length), cursor.Y};
+  blank_cells(after, (drawn == 0 ? 0 : covered_cells(width)) - length);
+  drawn = length;
+  return 0;
+}
+
 }  // namespace
 
 bool begin_status_line() {
@@ -81,23 +116,17 @@ bool begin_status_line() {
   return active;
 }
 
+// A console that refuses the line may have gone: that is the close event,
+// handed over once the line's state is free for the handler's erase.
 void show_status_line(std::span<const std::string_view> choices) {
-  status_line::Guard guard(busy);
-  if (!active) return;
-  int width = 0;
-  COORD cursor{};
-  if (!cursor_at_row_start(width, cursor)) {
-    // Something moved the cursor: where the line stands is no longer known.
-    active = false;
-    return;
+  bool gone = false;
+  {
+    status_line::Guard guard(busy);
+    if (!active) return;
+    const DWORD error = draw(choices);
+    gone = error != 0 && windows::console_gone(console_output(), error);
   }
-  const std::string_view text = status_line::fitting_text(choices, width);
-  const int length = static_cast<int>(text.size());
-  DWORD done = 0;
-  if (length > 0) WriteConsoleOutputCharacterA(console_output(), text.data(), static_cast<DWORD>(length), cursor, &done);
-  const COORD after{static_cast<SHORT>(length), cursor.Y};
-  blank_cells(after, (drawn == 0 ? 0 : covered_cells(width)) - length);
-  drawn = length;
+  if (gone) windows::yield_to_close_event();
 }
 
 void end_status_line(bool for_good) {

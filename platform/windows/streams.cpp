@@ -1,11 +1,12 @@
 // Standard streams and files on Windows: the standard handles with ReadFile
 // and WriteFile, nothing buffered, bytes unchanged (no text-mode translation
-// anywhere on this path).
+// anywhere on this path); a console in its own characters (console_text.cpp).
 #include <windows.h>
 
 #include "platform/platform.h"
 #include "platform/windows/console.h"
 #include "platform/windows/handles.h"
+#include "platform/windows/text.h"
 
 namespace platform {
 
@@ -25,20 +26,16 @@ std::string describe_error(ErrorCode code) {
   return description;
 }
 
+// What goes to a console goes in characters (console_text.cpp).
 WriteResult write_all(Handle handle, std::string_view bytes) {
+  if (windows::is_console_output(win_handle(handle))) return windows::write_console(win_handle(handle), bytes);
   WriteResult result;
   while (result.written < bytes.size()) {
     const std::size_t rest = bytes.size() - result.written;
     const DWORD wanted = rest > (1u << 30) ? (1u << 30) : static_cast<DWORD>(rest);
     DWORD done = 0;
     if (!WriteFile(win_handle(handle), bytes.data() + result.written, wanted, &done, nullptr)) {
-      const DWORD error = GetLastError();
-      // A console that has gone away is the close event. The error stream is
-      // left out (it is not one of the consoles looked at): whoever writes a
-      // report there is ending the run already.
-      if (windows::started_as_console(win_handle(handle)) && windows::console_gone(win_handle(handle), error))
-        windows::yield_to_close_event();
-      result.error = static_cast<ErrorCode>(error);
+      result.error = static_cast<ErrorCode>(GetLastError());
       break;
     }
     if (done == 0) {
@@ -75,33 +72,13 @@ ErrorCode close(Handle handle) {
   return 0;
 }
 
-// An interrupted read is not retried here: the interrupt key ends the run.
+// A console is read in its own characters (console_text.cpp).
 ReadResult read(Handle handle, char* buffer, std::size_t room) {
+  if (is_terminal(handle)) return windows::read_console(win_handle(handle), buffer, room);
   const DWORD wanted = room > (1u << 30) ? (1u << 30) : static_cast<DWORD>(room);
   DWORD got = 0;
-  SetLastError(ERROR_SUCCESS);
-  const BOOL done = ReadFile(win_handle(handle), buffer, wanted, &got, nullptr);
+  if (ReadFile(win_handle(handle), buffer, wanted, &got, nullptr)) return {got, 0, false};
   const DWORD error = GetLastError();
-  if (error == ERROR_OPERATION_ABORTED && got == 0) {
-    // The console's read was cut short by the interrupt key (it may still
-    // report success): the event's handler is about to end the run on its own
-    // thread. Give it the time; if the run goes on after all, the read fails.
-    Sleep(1000);
-    return {0, static_cast<ErrorCode>(ERROR_OPERATION_ABORTED), false};
-  }
-  if (done) {
-    // At the console, the end-of-input key (Ctrl-Z) typed at the start of a line.
-    if (got != 0 && buffer[0] == '\x1a' && is_terminal(handle)) return {0, 0, false};
-    // The end of a console's input: that key, or a console whose terminal has
-    // gone (an emulator's console then ends every read), the close event.
-    if (got == 0 && windows::started_as_console(win_handle(handle)) && windows::console_input_gone(win_handle(handle)))
-      windows::yield_to_close_event();
-    return {got, 0, false};
-  }
-  // A console that has gone away (its terminal hung up during the read, say)
-  // is the close event, not a failure of the read.
-  if (windows::started_as_console(win_handle(handle)) && windows::console_gone(win_handle(handle), error))
-    windows::yield_to_close_event();
   // The writing end of a pipe has gone: the stream has ended.
   const bool ended = error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF || error == ERROR_PIPE_NOT_CONNECTED;
   return {0, static_cast<ErrorCode>(error), ended};

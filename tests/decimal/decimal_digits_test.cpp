@@ -10,7 +10,7 @@
 #include <string>
 
 #include "decimal/pow10_tables.h"
-#include "support/pow10_exact.h"
+#include "scripts/pow10_exact.h"
 
 namespace {
 
@@ -114,14 +114,14 @@ TEST(DecimalDigits, FloorLog10Pow2) {
 
 TEST(Pow10Tables, MatchExactPowers) {
   for (int q = decimal::kPow10DirectMin; q <= decimal::kPow10DirectMax; ++q) {
-    const auto exact = test::truncated_pow10(q, 128);
+    const auto exact = reference::truncated_pow10(q, 128);
     const decimal::Pow10x128& t = decimal::kPow10Direct[q - decimal::kPow10DirectMin];
     ASSERT_EQ(t.hi, exact.words[1]) << q;
     ASSERT_EQ(t.lo, exact.words[0]) << q;
     ASSERT_EQ(t.exponent, exact.exponent) << q;
   }
   for (int j = decimal::kPow10CoarseMin; j <= decimal::kPow10CoarseMax; ++j) {
-    const auto exact = test::truncated_pow10(j * decimal::kPow10CoarseStep, 192);
+    const auto exact = reference::truncated_pow10(j * decimal::kPow10CoarseStep, 192);
     const decimal::Pow10x192& t = decimal::kPow10Coarse[j - decimal::kPow10CoarseMin];
     ASSERT_EQ(t.w2, exact.words[2]) << j;
     ASSERT_EQ(t.w1, exact.words[1]) << j;

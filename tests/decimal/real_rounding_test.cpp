@@ -12,7 +12,7 @@
 #include <type_traits>
 #include <vector>
 
-#include "support/pow10_exact.h"
+#include "scripts/pow10_exact.h"
 #include "support/real_oracle.h"
 
 namespace {
@@ -122,7 +122,7 @@ TEST(QuickTierBound, EveryFactorIsBelowItsPowerAndEveryChainWithinTheMargin) {
   for (int negative = 0; negative <= 1; ++negative) {
     for (int i = 0; i < decimal::quick_power_count; ++i) {
       const int q = negative ? -(1 << i) : 1 << i;
-      const test::TruncatedPow10 exact = test::truncated_pow10(q, 256);
+      const reference::TruncatedPow10 exact = reference::truncated_pow10(q, 256);
       const decimal::QuickPower factor = decimal::quick_power_of_ten(i, negative != 0);
       ASSERT_EQ(factor.exponent, exact.exponent) << "10^" << q;
       ASSERT_NE(factor.significand[3] >> 63, 0u) << "10^" << q;

@@ -2,27 +2,17 @@
 // Windows): a temporary directory of each test's own, and the read-only mark.
 #include <filesystem>
 #include <fstream>
-#include <random>
 
+#include "support/temp_dir.h"
 #include "system_setup.h"
 
 namespace test {
 
 namespace fs = std::filesystem;
 
-FilePlace::FilePlace() {
-  std::random_device random;
-  fs::path path;
-  do {
-    path = fs::temp_directory_path() / ("ulp-contract-" + std::to_string(random()));
-  } while (!fs::create_directory(path));
-  path_ = path.string();
-}
+FilePlace::FilePlace() : path_(make_temp_directory("ulp-contract-").string()) {}
 
-FilePlace::~FilePlace() {
-  std::error_code ignored;
-  fs::remove_all(path_, ignored);
-}
+FilePlace::~FilePlace() { remove_temp_directory(path_); }
 
 std::string FilePlace::name(std::string_view file) const { return (fs::path(path_) / file).string(); }
 

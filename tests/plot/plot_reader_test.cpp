@@ -1,29 +1,31 @@
 // ulp-plot's reading and thinning, in process: real fields of every form,
 // every layout the program writes (golden files, cut files, CR LF and LF,
 // NaN rows that leave their line open), damaged files with the line they
-// fail on, and the bounded thinning of a long table.
+// fail on, and the bounded thinning of a long table. The small files are
+// made of pieces of tables that the program's own writer makes.
 #include <cmath>
-#include <fstream>
+#include <initializer_list>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "support/paths.h"
+#include "support/golden_sessions.h"
+#include "support/results_table.h"
+#include "support/temp_dir.h"
 
+#include "layout/results_layout.h"
 #include "plot/plot_data.h"
 #include "plot/results_file.h"
+#include "quad/real_format.h"
+#include "tabulation/ulp48160.h"
 
 namespace {
 
 using plot::Real;
-
-std::string golden(const std::string& name) {
-  const std::string bytes = test::project_file("tests/golden/" + name);
-  EXPECT_FALSE(bytes.empty()) << "missing golden file " << name;
-  return bytes;
-}
+using test::golden;
 
 struct Collected : plot::ResultsSink {
   std::vector<plot::Row> rows;
@@ -37,14 +39,49 @@ plot::ResultsSummary read(const std::string& text, Collected& sink) {
   return plot::read_results(in, sink);
 }
 
-const std::string header =
-    " Format: x =s*2^E*Semnificand\r\n \r\n ULP =2^(E+1-P)\r\n x1 =x +ULP(x)\r\n x2 =x +ULP(x)/2.\r\n";
-const std::string head4 = " \r\n   x              EXPONENT      ULP(x)\r\n";
-const std::string marker4 = std::string(45, '-') + "\r\n";
-const std::string row_one = "\r\n   1.0000000E+00     0          1.1920929E-07\r\n \r\n  x1 >x ;  x2 =x\r\n";
-// x a NaN: its comparison line stays open.
-const std::string row_nan =
-    "\r\n NaN" + std::string(12, ' ') + "     -1        " + " 5.9604645E-08" + "\r\n \r\n  x1 <x";
+// The lines of a table as the program writes it (support/results_table.h),
+// without their line ends.
+template <class Real>
+std::vector<std::string> table_lines(std::initializer_list<Real> values, Real (&ULP)(const Real&)) {
+  const test::TempDir dir;
+  const auto& layout = *layout::layout_of_kind(quad::RealFormat<Real>::kind);
+  test::write_results_table<Real>((dir.path() / "t.rez").string(), layout, std::span<const Real>(values), ULP);
+  std::vector<std::string> lines;
+  std::istringstream in(dir.read("t.rez"));
+  for (std::string line; std::getline(in, line, '\n');) lines.push_back(line.substr(0, line.find('\r')));
+  return lines;
+}
+
+// Pieces of the files below, taken from a kind-4 table of x = 1, x = 1 + ULP(1)
+// (x2 rounds up) and a NaN, and the column header of kind 8.
+struct Pieces {
+  std::string header, head4, marker4, row_one_text, row_one, row_up_text, comparison_up, row_nan, head8;
+};
+
+const Pieces& pieces() {
+  static const Pieces p = [] {
+    const std::vector<std::string> l = table_lines<float>({1.0f, 1.0000001f, NAN}, ULP4);
+    Pieces p;
+    for (int i = 0; i < 5; ++i) p.header += l[i] + "\r\n";
+    p.head4 = l[5] + "\r\n" + l[6] + "\r\n";
+    p.marker4 = l[7] + "\r\n";
+    p.row_one_text = l[9];
+    p.row_one = "\r\n" + l[9] + "\r\n" + l[10] + "\r\n" + l[11] + "\r\n";
+    p.row_up_text = l[13];
+    p.comparison_up = l[15];
+    // x a NaN: its comparison line stays open.
+    p.row_nan = "\r\n" + l[18] + "\r\n" + l[19] + "\r\n" + l[20].substr(0, l[20].find('-'));
+    p.head8 = l[5] + "\r\n" + table_lines<double>({1.0}, ULP8)[6] + "\r\n";
+    return p;
+  }();
+  return p;
+}
+
+// `text` with its character at `at` replaced by `c`.
+std::string damaged(std::string text, std::size_t at, char c) {
+  text.at(at) = c;
+  return text;
+}
 
 TEST(PlotRealField, EveryEditedFormReadsBackOrIsRefused) {
   struct Case {
@@ -169,8 +206,9 @@ TEST(PlotReader, AFileCutAtAnyRecordEndReadsAsFarAsItGoes) {
     previous = summary.rows;
   }
   EXPECT_EQ(previous, 19);
+  const Pieces& p = pieces();
   Collected cut;
-  read(header + head4 + marker4 + "\r\n   1.0000000E+00     0          1.1920929E-07\r\n", cut);
+  read(p.header + p.head4 + p.marker4 + "\r\n" + p.row_one_text + "\r\n", cut);
   ASSERT_EQ(cut.rows.size(), 1u);
   EXPECT_EQ(cut.rows[0].comparison, plot::Comparison::missing);
 }
@@ -181,15 +219,17 @@ TEST(PlotReader, AnOpenNaNComparisonLineIsContinuedByWhatFollows) {
     std::string text;
     long long rows, ranges;
   };
+  const Pieces& p = pieces();
+  const std::string start = p.header + p.head4 + p.marker4 + p.row_nan;
   const Case cases[] = {
       // The run stopped by a zero step: no final line break.
-      {"end of file", header + head4 + marker4 + row_nan, 1, 1},
+      {"end of file", start, 1, 1},
       // The next row's slash ends the line: no empty line before the row.
-      {"next row", header + head4 + marker4 + row_nan + "\r\n   1.0000000E+00     0          1.1920929E-07\r\n \r\n  x1 >x ;  x2 =x\r\n", 2, 1},
+      {"next row", start + p.row_one, 2, 1},
       // A marker line appended to it.
-      {"marker", header + head4 + marker4 + row_nan + marker4 + row_one, 2, 1},
+      {"marker", start + p.marker4 + p.row_one, 2, 1},
       // The next range's blank record appended to it.
-      {"next range", header + head4 + marker4 + row_nan + head4 + marker4 + row_one + marker4, 2, 2},
+      {"next range", start + p.head4 + p.marker4 + p.row_one + p.marker4, 2, 2},
   };
   for (const Case& c : cases) {
     Collected sink;
@@ -210,21 +250,26 @@ TEST(PlotReader, DamagedFilesNameTheLine) {
     long long line;
     const char* message;
   };
-  const std::string good = header + head4 + marker4 + row_one;
+  const Pieces& p = pieces();
+  const std::string header = p.header, table = p.header + p.head4 + p.marker4, good = table + p.row_one;
+  const std::string& row = p.row_one_text;
+  const std::size_t digit_of_x = row.find('.') + 6, digit_of_x2 = p.comparison_up.rfind('.') + 6;
+  const std::size_t exponent_column = static_cast<std::size_t>(layout::layout_of_kind(4)->exponent_column - 1);
   const Case cases[] = {
       {"empty", "", 1, "empty file"},
       {"another text", "hello\nworld\n", 1, "not a results file"},
       {"binary", std::string("\x7f" "ELF\x02\x01\x01\0\0\0", 10), 1, "not a results file"},
       {"header", " Format: x =s*2^E*Semnificand\r\n \r\n ULP =2^(E+1)\r\n", 3, "damaged header"},
       {"column header", header + " \r\n   x   EXPONENT ULP(x)\r\n", 7, "column header"},
-      {"short marker", header + head4 + std::string(44, '-') + "\r\n", 8, "expected a marker line"},
-      {"short row", header + head4 + marker4 + "\r\n   1.0000000E+00     0          1.1920929E-0\r\n", 10, "damaged row"},
-      {"letter in x", header + head4 + marker4 + "\r\n   1.00000O0E+00     0          1.1920929E-07\r\n", 10, "the x field"},
-      {"exponent", header + head4 + marker4 + "\r\n   1.0000000E+00     O          1.1920929E-07\r\n", 10, "EXPONENT"},
-      {"ULP", header + head4 + marker4 + "\r\n   1.0000000E+00     0          1.1920929X-07\r\n", 10, "ULP(x) field"},
+      {"short marker", header + p.head4 + p.marker4.substr(1), 8, "expected a marker line"},
+      {"short row", table + "\r\n" + row.substr(0, row.size() - 1) + "\r\n", 10, "damaged row"},
+      {"letter in x", table + "\r\n" + damaged(row, digit_of_x, 'O') + "\r\n", 10, "the x field"},
+      {"exponent", table + "\r\n" + damaged(row, exponent_column, 'O') + "\r\n", 10, "EXPONENT"},
+      {"ULP", table + "\r\n" + damaged(row, row.rfind('E'), 'X') + "\r\n", 10, "ULP(x) field"},
       {"comparison", good.substr(0, good.size() - 4) + "?x\r\n", 12, "comparison"},
-      {"x2 field", header + head4 + marker4 + "\r\n   1.0000001E+00     0          1.1920929E-07\r\n \r\n  x1 >x;  x2 >x!   x2 = 1.00000O2E+00\r\n", 12, "x2 field"},
-      {"kinds mixed", good + " \r\n   x                     EXPONENT     ULP(x)\r\n", 14, "kind 8 in a file of kind 4"},
+      {"x2 field", table + "\r\n" + p.row_up_text + "\r\n \r\n" + damaged(p.comparison_up, digit_of_x2, 'O') + "\r\n", 12,
+       "x2 field"},
+      {"kinds mixed", good + p.head8, 14, "kind 8 in a file of kind 4"},
       {"text after a row", good + "garbage\r\n", 13, "expected a marker line"},
       {"long line", header + std::string(10000, ' '), 6, "longer than"},
   };

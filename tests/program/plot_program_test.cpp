@@ -21,7 +21,11 @@
 #include "support/golden_sessions.h"
 #include "support/paths.h"
 
+#include "support/results_table.h"
 #include "support/run_program.h"
+
+#include "layout/results_layout.h"
+#include "tabulation/ulp48160.h"
 
 namespace {
 
@@ -265,13 +269,11 @@ TEST(PlotProgram, RangesFromTheEighthOnShareOneSeries) {
 
 TEST(PlotProgram, ANaNRowIsCountedNotDrawn) {
   // x a NaN leaves its comparison line open; the run was stopped right after it.
-  const std::string text =
-      " Format: x =s*2^E*Semnificand\r\n \r\n ULP =2^(E+1-P)\r\n x1 =x +ULP(x)\r\n x2 =x +ULP(x)/2.\r\n"
-      " \r\n   x              EXPONENT      ULP(x)\r\n" + std::string(45, '-') +
-      "\r\n\r\n   1.0000000E+00     0          1.1920929E-07\r\n \r\n  x1 >x ;  x2 =x\r\n" + std::string(45, '-') +
-      "\r\n\r\n NaN                -1          5.9604645E-08\r\n \r\n  x1 <x";
   test::TempDir dir;
-  write_file(dir.path() / "n-4.rez", text);
+  const float xs[] = {1.0f, NAN};
+  test::write_results_table<float>((dir.path() / "n-4.rez").string(), *layout::layout_of_kind(4), xs, ULP4);
+  const std::string text = dir.read("n-4.rez");
+  write_file(dir.path() / "n-4.rez", text.substr(0, text.rfind("  x1 <x") + 7));
   const auto run = plot(dir.path(), {"n-4.rez"});
   ASSERT_EQ(run.exit_status, 0) << run.err;
   const Picture p = read_picture(dir.path() / "n-4.svg");
@@ -290,6 +292,20 @@ TEST(PlotProgram, OutputOptionAndStandardOutput) {
   ASSERT_EQ(to_stdout.exit_status, 0);
   EXPECT_EQ(to_stdout.out, dir.read("picture.svg"));
   EXPECT_EQ(files_in(dir.path()).size(), 2u);
+}
+
+// The version is the project's, from the one place it is written.
+TEST(PlotProgram, VersionIsTheProjectVersion) {
+  const std::string cmake = test::project_file("CMakeLists.txt");
+  const std::string key = "project(ulp VERSION ";
+  const std::size_t at = cmake.find(key);
+  ASSERT_NE(at, std::string::npos) << "no project version in CMakeLists.txt";
+  const std::string project_version = cmake.substr(at + key.size(), cmake.find(' ', at + key.size()) - at - key.size());
+  test::TempDir dir;
+  const auto run = plot(dir.path(), {"--version"});
+  EXPECT_EQ(run.exit_status, 0);
+  EXPECT_EQ(run.out, "ulp-plot " + project_version + "\n");
+  EXPECT_TRUE(files_in(dir.path()).empty());
 }
 
 TEST(PlotProgram, BadInputEndsWithOneLineNamingTheFileAndLine) {

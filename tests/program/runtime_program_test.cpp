@@ -32,6 +32,8 @@
 #include "support/run_program.h"
 #include "support/terminal_window.h"
 
+#include "layout/results_layout.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -39,6 +41,8 @@ using namespace std::chrono_literals;
 
 const std::string range_prompt = " Input xStart, xEnd (0=stop), xStep: ";
 const std::string traceback_header = test::traceback_header();
+// The closing line of a kind-4 table.
+const std::size_t kind4_hyphens = static_cast<std::size_t>(layout::layout_of_kind(4)->hyphens);
 
 using test::read_file;
 using test::write_file;
@@ -454,7 +458,7 @@ TEST(ConsoleEvents, SignalsAtRandomMomentsOfATableLeaveWholeLines) {
 // program inherits SIGPIPE ignored.
 TEST(ConsoleOutput, PipeWhoseReaderHasGoneIsAWriteFailure) {
   const std::string table = read_file(test::project_path("tests/golden/worked_example.rez"));
-  const std::string closing_line = std::string(45, '-') + "\r\n";
+  const std::string closing_line = std::string(kind4_hyphens, '-') + "\r\n";
   ASSERT_TRUE(table.ends_with(closing_line));
   for (const bool inherited_ignored : {false, true}) {
     SCOPED_TRACE(inherited_ignored ? "SIGPIPE inherited ignored" : "SIGPIPE at its default");
@@ -495,7 +499,7 @@ TEST(StartUp, CommandLineArgumentsChangeNothing) {
   const auto reference = test::run_program(one_range_then_stop, {.directory = plain.path()});
   const auto run = test::run_program(
       one_range_then_stop,
-      {.directory = with_arguments.path(), .arguments = {"-h", "--kind=8", "two words", "t-8.rez", ""}});
+      {.directory = with_arguments.path(), .arguments = {"-h", "--version", "--kind=8", "two words", "t-8.rez", ""}});
   EXPECT_EQ(reference.exit_status, 0);
   EXPECT_EQ(run.exit_status, 0);
   EXPECT_EQ(run.out, reference.out);
@@ -633,7 +637,7 @@ TEST(Termination, SigtermDuringTheKeyWaitGivesTheTerminalBackAndEndsByTheSignal)
   EXPECT_EQ(read_file(err), "");
   EXPECT_TRUE(test::same_settings(program.settings(), before));
   const std::string file = read_file(dir.path() / "t-4.rez");
-  EXPECT_TRUE(file.ends_with(std::string(45, '-') + "\r\n")) << file;
+  EXPECT_TRUE(file.ends_with(std::string(kind4_hyphens, '-') + "\r\n")) << file;
 }
 
 TEST(Termination, SigtermDuringATableKeepsWholeRecordsAndEndsByTheSignal) {
@@ -717,7 +721,7 @@ TEST_F(JobControl, CtrlZAtTheKeyWaitGivesTheShellItsTerminalAndFgBringsTheWaitBa
                                                               << shell->screen().substr(mark);
   EXPECT_EQ(read_file(dir.path() / "err"), "");
   const std::string file = read_file(dir.path() / "t-4.rez");
-  EXPECT_TRUE(file.ends_with(std::string(45, '-') + "\r\n")) << file;
+  EXPECT_TRUE(file.ends_with(std::string(kind4_hyphens, '-') + "\r\n")) << file;
   shell->type("exit\n");
 }
 

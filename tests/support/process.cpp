@@ -1,6 +1,8 @@
 #include "support/process.h"
 
+#include <errno.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,10 +24,31 @@ pid_t start_process(const std::vector<std::string>& argv, const std::function<vo
   _exit(127);
 }
 
+namespace {
+
+// Collects `pid` if it has ended (always, without WNOHANG): its pid then, 0
+// while it runs, -1 on failure.
+pid_t collect(pid_t pid, int options, Ended& ended) {
+  rusage usage{};
+  pid_t done;
+  while ((done = wait4(pid, &ended.status, options, &usage)) < 0 && errno == EINTR) {
+  }
+  if (done == pid) ended.peak_kib = usage.ru_maxrss;
+  return done;
+}
+
+}  // namespace
+
+Ended wait_process(pid_t pid) {
+  Ended ended;
+  if (collect(pid, 0, ended) != pid) return {.status = -1};
+  return ended;
+}
+
 Ended wait_process(pid_t pid, std::chrono::milliseconds limit) {
   Ended ended;
   for (const auto until = std::chrono::steady_clock::now() + limit;;) {
-    const pid_t done = waitpid(pid, &ended.status, WNOHANG);
+    const pid_t done = collect(pid, WNOHANG, ended);
     if (done == pid) return ended;
     if (done < 0) return {.status = -1};  // neither an exit nor a signal
     if (std::chrono::steady_clock::now() > until) {

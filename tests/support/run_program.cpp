@@ -14,19 +14,6 @@
 
 namespace test {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "ulp-test-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::read(const std::string& name) const { return read_file(path_ / name); }
-
 RunningProgram::RunningProgram(const RunOptions& options, const std::string& input, const std::string& program) {
   const auto in_path = streams_.path() / "stdin", out_path = streams_.path() / "stdout",
              err_path = streams_.path() / "stderr";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/paths.h"
+#include "support/temp_dir.h"
 
 namespace test {
 
@@ -30,19 +31,6 @@ struct RunOptions {
   InputKind input_kind = InputKind::file;
   std::vector<std::string> arguments{};     // after the program name
   std::function<void()> in_child{};         // runs in the child just before exec (rlimits, uid, ...)
-};
-
-// A fresh empty directory under the system's temporary directory, removed by the destructor.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::string read(const std::string& name) const;  // whole file, bytes
- private:
-  std::filesystem::path path_;
 };
 
 // Runs `program` (default: the built ulp) with `input` on its standard input.

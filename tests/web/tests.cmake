@@ -22,18 +22,6 @@ target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest)
 target_link_options(ulp_test_support INTERFACE -sENVIRONMENT=node -sNODERAWFS -sWASM_ASYNC_COMPILATION=0
   -sEXIT_RUNTIME "SHELL:--pre-js ${CMAKE_CURRENT_SOURCE_DIR}/web/node_environment.js")
 
-# ulp_web_test(name source [gtest filter])
-function(ulp_web_test name source)
-  add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE ulp_test_support GTest::gtest_main)
-  set(filter "*")
-  if(ARGC GREATER 2)
-    set(filter "${ARGV2}")
-  endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-endfunction()
-
 # The portable tests (tests/CMakeLists.txt), but for these:
 set(ULP_LINUX_ONLY_TESTS
   decimal_corpus_test    # takes minutes under Node.js; the same conversion is checked here by decimal_to_binary_test
@@ -55,16 +43,15 @@ set(ULP_TEST_FILTER_decimal_to_binary_exactness_test "-Exactness/2.*")
 # against libquadmath.
 set(ULP_TEST_FILTER_edit_scale_factor_test
     "-ScaleFactors/2.RandomValuesZerosAndTheExtremes:ScaleFactors/2.CarriesAcrossTheExponentForms")
-ulp_other_system_tests(ulp_web_test)
+ulp_portable_tests()
 
 # The platform layer's contract, the same test on every system, with the
 # setup of this system's own.
-ulp_web_test(platform_contract_test ${CMAKE_CURRENT_SOURCE_DIR}/platform/platform_contract_test.cpp)
-target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/web/system_setup.cpp)
+ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platform/web/system_setup.cpp)
 
 # What only the web platform layer has (the cap on the files, the names in
 # the one directory, the frames of the module), under Node.js.
-ulp_web_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
+ulp_system_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
 
 # The program under Node.js, and the page in Debian's chromium (playwright-core
 # and axe-core from web/package-lock.json): the site must be built (the site

@@ -5,7 +5,8 @@
 // console closed), the hand-over of a console that has gone to the close
 // event, and the report of processor faults; the load offset of a module that
 // the loader moved; and, for the end-to-end tests, which run it at a console,
-// the key test's table of key presses and the status line of a long table.
+// the key test's table of key presses and the status line of a long table,
+// also on a console that goes away.
 #include <windows.h>
 #include <xmmintrin.h>
 
@@ -23,6 +24,8 @@
 #include "platform/platform.h"
 #include "platform/windows/console.h"
 #include "platform/windows/image.h"
+#include "platform/windows/long_names.h"
+#include "platform/windows/text.h"
 #include "rt/console_events.h"
 #include "rt/diagnostics.h"
 #include "rt/faults.h"
@@ -86,6 +89,55 @@ TEST(ResultsFile, AbsoluteNameResolvesTheParentDirectory) {
   std::string expected = current;
   if (expected.back() != '\\') expected += '\\';
   EXPECT_EQ(platform::absolute_name(".\\sub\\..\\t-4.rez"), expected + "t-4.rez");
+}
+
+// ---- Names longer than MAX_PATH ---------------------------------------------
+
+// A full name of MAX_PATH (260) characters or more goes to the file functions
+// in its long form; anything else as it is.
+TEST(LongNames, TheLongFormOfAFullName) {
+  const std::wstring long_part(300, L'a');
+  const std::wstring at_limit(MAX_PATH - 1 - 3, L'a');  // with "C:\\", one short of MAX_PATH
+  const struct {
+    std::wstring full;
+    std::wstring form;
+  } cases[] = {
+      {L"C:\\dir\\t-4.rez", L"C:\\dir\\t-4.rez"},
+      {L"C:\\" + at_limit, L"C:\\" + at_limit},
+      {L"C:\\" + at_limit + L"a", L"\\\\?\\C:\\" + at_limit + L"a"},
+      {L"Z:\\tmp\\" + long_part, L"\\\\?\\Z:\\tmp\\" + long_part},
+      {L"\\\\server\\share\\" + long_part, L"\\\\?\\UNC\\server\\share\\" + long_part},
+      {L"\\\\?\\C:\\" + long_part, L"\\\\?\\C:\\" + long_part},
+      {L"\\\\.\\device\\" + long_part, L"\\\\.\\device\\" + long_part},
+      {L"relative\\" + long_part, L"relative\\" + long_part},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::windows::long_name_form(c.full), c.form) << c.full.size() << " characters";
+  }
+}
+
+// What wine allows: a results file under a 300-character name opens, named
+// absolutely or relative to the current directory, and its absolute name is
+// the whole of it.
+TEST(LongNames, AResultsFileUnderA300CharacterNameOpens) {
+  const std::string base = temp_directory();
+  std::wstring directory = L"\\\\?\\" + platform::windows::full_path(platform::windows::to_wide(base));
+  std::string relative;
+  for (int level = 0; level < 3; ++level) {
+    directory += L"\\" + std::wstring(90, L'd');
+    ASSERT_TRUE(CreateDirectoryW(directory.c_str(), nullptr)) << GetLastError();
+    relative += std::string(90, 'd') + "\\";
+  }
+  const std::string absolute = platform::windows::from_wide(directory.substr(4)) + "\\t-4.rez";
+  ASSERT_GT(absolute.size(), 300u);
+  ASSERT_TRUE(SetCurrentDirectoryA(base.c_str()));
+  for (const std::string& name : {absolute, relative + "t-4.rez"}) {
+    const platform::OpenResult file = platform::open_results_file(name);
+    ASSERT_EQ(file.failure, platform::OpenFailure::none) << name.size() << " characters, error " << file.error;
+    EXPECT_EQ(platform::write_all(file.handle, "kept\r\n").error, 0);
+    EXPECT_EQ(platform::close(file.handle), 0);
+  }
+  EXPECT_EQ(platform::absolute_name(relative + "t-4.rez"), absolute);
 }
 
 // ---- The image: where the loader put it ------------------------------------
@@ -485,12 +537,39 @@ int status_line_child() {
   return failures == 0 ? 0 : 1;
 }
 
+// A long table's status line whose console goes away (its handle stops
+// working, as when the console is freed): the next update fails, and that is
+// the close event, which ends the run with its report and status 2. Returns
+// 97 if the table goes on.
+int status_line_gone_child() {
+  rt::start_run();
+  const HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return 2;
+  SetStdHandle(STD_OUTPUT_HANDLE, output);
+  DWORD done = 0;
+  WriteFile(output, "\r\n", 2, &done, nullptr);
+  const SHORT row = console_cursor(output).Y;
+  io::TableProgress progress(2'000'000'000);
+  bool gone = false;
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+    for (int rows = 0; rows < 1000; ++rows) progress.row_done();
+    Sleep(1);
+    if (!gone && console_row(output, row).find(" rows (") != std::string::npos) {
+      CloseHandle(output);
+      gone = true;
+    }
+  }
+  return 97;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 2 && std::strcmp(argv[1], "--key-table") == 0) return key_table_child();
   if (argc == 3 && std::strcmp(argv[1], "--close-hand-over") == 0) return close_hand_over_child(argv[2]);
   if (argc == 2 && std::strcmp(argv[1], "--status-line") == 0) return status_line_child();
+  if (argc == 2 && std::strcmp(argv[1], "--status-line-gone") == 0) return status_line_gone_child();
   if (argc == 3 && std::strcmp(argv[1], "--console-event") == 0) {
     rt::start_run();
     raise_console_event(static_cast<DWORD>(std::atoi(argv[2])));

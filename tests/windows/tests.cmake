@@ -13,21 +13,6 @@ add_library(ulp_test_support STATIC support/real_oracle.cpp support/paths.cpp)
 target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
 
-# ulp_windows_test(name source [gtest filter])
-function(ulp_windows_test name source)
-  add_executable(${name} ${source})
-  target_link_libraries(${name} PRIVATE ulp_test_support GTest::gtest_main)
-  add_dependencies(${name} ulp)
-  set(filter "*")
-  if(ARGC GREATER 2)
-    set(filter "${ARGV2}")
-  endif()
-  # Listed when ctest runs, under the wine server that the make target keeps
-  # running, rather than at build time.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${filter}"
-                       PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
-endfunction()
-
 # The portable tests (tests/CMakeLists.txt), but for these, which need what
 # only the Linux build has:
 set(ULP_LINUX_ONLY_TESTS
@@ -42,17 +27,16 @@ set(ULP_TEST_FILTER_decimal_to_binary_exactness_test "-Exactness/2.RandomDigitsO
 # which the fault case's pattern uses: the faults are checked by the platform
 # test below.
 set(ULP_TEST_FILTER_runtime_traceback_test "-Faults.EachFaultIsASevereDiagnosticNamingIt")
-ulp_other_system_tests(ulp_windows_test)
+ulp_portable_tests()
 
 # The platform layer's contract, the same test on every system, with the
 # setup of this system's own.
-ulp_windows_test(platform_contract_test ${CMAKE_CURRENT_SOURCE_DIR}/platform/platform_contract_test.cpp)
-target_sources(platform_contract_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/platform/disk_files.cpp
-                                             ${CMAKE_CURRENT_SOURCE_DIR}/platform/windows/system_setup.cpp)
+ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platform/disk_files.cpp
+                platform/windows/system_setup.cpp)
 
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).
-ulp_windows_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
+ulp_system_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
 
 # The program end to end under wine, driven by a native test program (a
 # project of its own, built with the host's compiler).

@@ -34,6 +34,7 @@
 #include "support/golden_sessions.h"
 #include "support/process.h"
 #include "support/report_lines.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -45,22 +46,13 @@ using test::write_file;
 
 using test::golden;
 
-class TempDir {
+// The program's directories, open to all (the case run as nobody needs one).
+class TempDir : public test::TempDir {
  public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "ulp-windows-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-    fs::permissions(path_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
+  TempDir() : test::TempDir("ulp-windows-") {
+    fs::permissions(path(), fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec, fs::perm_options::add);
   }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
 };
 
 // The name wine shows for a Linux path: its drive Z: is the root.
@@ -84,13 +76,21 @@ int finish(pid_t pid, std::chrono::seconds limit) {
   return ended.timed_out ? -1 : test::exit_status(ended.status);
 }
 
+// The wine prefix of the series of tests under way (cmake/wine-server.sh), or
+// the build tree's.
+std::string test_prefix() {
+  const char* prefix = std::getenv("ULP_WINE_PREFIX");
+  return prefix != nullptr && *prefix != '\0' ? prefix : ULP_WINE_PREFIX;
+}
+
 struct Launch {
   fs::path directory;
   int input = -1;               // the descriptor to become standard input
   fs::path out, err;            // files for standard output and error
-  std::string prefix = ULP_WINE_PREFIX;
+  std::string prefix = test_prefix();
   std::function<void()> in_child{};
   bool new_session = false;     // the input is a terminal to become the controlling one
+  bool output_to_input = false; // standard output and error go to the input's terminal, not to files
   std::vector<std::string> program{ULP_WINDOWS_PROGRAM};  // the Windows program and its arguments
   std::string runner = ULP_WINE_RUN;  // the script that runs it under wine
 
@@ -108,8 +108,8 @@ pid_t launch(const Launch& how) {
       ioctl(how.input, TIOCSCTTY, 0);
     }
     if (chdir(how.directory.c_str()) != 0) _exit(126);
-    const int out = open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    const int err = open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int out = how.output_to_input ? how.input : open(how.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    const int err = how.output_to_input ? how.input : open(how.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     dup2(how.input, STDIN_FILENO);
     dup2(out, STDOUT_FILENO);
     dup2(err, STDERR_FILENO);
@@ -124,7 +124,7 @@ enum class Input { file, pipe };
 struct Runner {
   std::string script = ULP_WINE_RUN;
   std::string program = ULP_WINDOWS_PROGRAM;
-  std::string prefix = ULP_WINE_PREFIX;
+  std::string prefix = test_prefix();
   std::function<void()> in_child{};  // runs in the child before the runner starts
 };
 
@@ -318,27 +318,55 @@ TEST(FailuresTraceback, AWriteFailureInATableNamesTheRoutineOfTheKind) {
   }
 }
 
+// The traceback reads the program's own file by its name, whatever its
+// script and length: a copy of the program in a folder named in Romanian, or
+// in one whose full name is longer than 260 characters, still names the main
+// program and the line of its read.
+TEST(FailuresTraceback, TheProgramInAFolderNamedInAnyScriptOrLongerThan260Characters) {
+  TempDir copies;
+  const std::string deep = std::string(60, 'd') + "/" + std::string(60, 'd') + "/" + std::string(60, 'd') + "/" +
+                           std::string(60, 'd');
+  for (const std::string folder : {"\u0219tiin\u021b\u0103", deep.c_str()}) {
+    const fs::path program = copies.path() / folder / "ulp.exe";
+    fs::create_directories(program.parent_path());
+    fs::copy_file(ULP_WINDOWS_PROGRAM, program);
+    if (folder == deep) {
+      ASSERT_GT(windows_name(program).size(), 260u);
+    }
+    TempDir dir;
+    const Outcome run = run_ulp("", dir.path(), Input::file, {.program = program.string()});
+    EXPECT_EQ(run.status, 24) << run.err;
+    EXPECT_GT(main_program_line(run.err), 0) << folder << "\n" << run.err;
+  }
+}
+
 struct OpenCase {
-  const char* base;
+  std::string kind;
+  std::string base;
   int number;
   const char* text;
+  std::string shown;  // the name in the diagnostic; empty: the absolute name of the file
 };
 
+// A base name of 255 characters with kind 16: the open takes the first 256
+// characters of the results file's name, one component too long for any
+// system, which the diagnostic names as prepared (its absolute form is
+// longer than 256 characters).
 TEST(FailuresOpen, NotFoundBadNameAndDenied) {
   const OpenCase cases[] = {
-      {"missing/t", 29, "file not found"},
-      {"t<", 43, "file name specification error"},
-      {"a|b", 43, "file name specification error"},
-      {"d", 9, "permission to access file denied"},  // d-4.rez is a directory
+      {"4", "missing/t", 29, "file not found", ""},
+      {"4", "t<", 43, "file name specification error", ""},
+      {"4", "a|b", 43, "file name specification error", ""},
+      {"4", "d", 9, "permission to access file denied", ""},  // d-4.rez is a directory
+      {"16", std::string(255, 'a'), 43, "file name specification error", std::string(255, 'a') + "-"},
   };
   for (const OpenCase& c : cases) {
     TempDir dir;
     fs::create_directory(dir.path() / "d-4.rez");
-    const Outcome run = run_ulp("4\n" + std::string(c.base) + "\n", dir.path());
+    const Outcome run = run_ulp(c.kind + "\n" + c.base + "\n", dir.path());
     EXPECT_EQ(run.status, c.number) << c.base << "\n" << run.err;
-    const std::string name = windows_name(dir.path() / (std::string(c.base) + "-4.rez"));
-    EXPECT_EQ(first_line(run.err), test::severe_line(c.number, c.text, 1, name))
-        << c.base;
+    const std::string name = c.shown.empty() ? windows_name(dir.path() / (c.base + "-4.rez")) : c.shown;
+    EXPECT_EQ(first_line(run.err), test::severe_line(c.number, c.text, 1, name)) << c.base;
     EXPECT_NE(run.err.find(traceback_header), std::string::npos) << c.base;
   }
 }
@@ -415,13 +443,20 @@ TEST(FailuresReadOnly, FileTheUserMayNotWriteEndsWith47) {
 
 // ---- Console: the key wait and Ctrl-C, typed into a pseudo-terminal --------
 
-// The program with a console: its standard input is a pseudo-terminal, its
-// output streams files (so their bytes are the program's own, not the
-// console's rendering of them).
+// The program with a console: its standard input is a pseudo-terminal, and
+// its output streams files (so their bytes are the program's own, not the
+// console's rendering of them), or the console too, as a user has them (the
+// screen is then what the terminal shows).
+struct ConsoleSetup {
+  std::vector<std::string> program{ULP_WINDOWS_PROGRAM};
+  std::function<void()> in_child{};
+  bool output_on_console = false;
+};
+
 class ConsoleSession {
  public:
-  explicit ConsoleSession(const fs::path& directory, std::vector<std::string> program = {ULP_WINDOWS_PROGRAM},
-                          std::function<void()> in_child = {}) {
+  explicit ConsoleSession(const fs::path& directory, ConsoleSetup setup = {})
+      : output_on_console_(setup.output_on_console) {
     winsize size{};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -437,16 +472,20 @@ class ConsoleSession {
     fcntl(terminal_, F_SETFD, FD_CLOEXEC);
     Launch how{directory, terminal_, streams_.path() / "out", streams_.path() / "err"};
     how.new_session = true;
-    how.program = std::move(program);
-    how.in_child = std::move(in_child);
+    how.output_to_input = setup.output_on_console;
+    how.program = std::move(setup.program);
+    how.in_child = std::move(setup.in_child);
     pid_ = launch(how);
-    // What the console shows is read and dropped, so that it never blocks.
+    // What the console shows is read (and kept), so that it never blocks.
     drain_ = std::thread([this] {
       char buffer[4096];
       while (!stop_) {
         pollfd watch{master_, POLLIN, 0};
         if (poll(&watch, 1, 50) <= 0) continue;
-        if (read(master_, buffer, sizeof buffer) <= 0) break;
+        const ssize_t got = read(master_, buffer, sizeof buffer);
+        if (got <= 0) break;
+        const std::lock_guard<std::mutex> lock(screen_mutex_);
+        screen_.append(buffer, static_cast<std::size_t>(got));
       }
     });
   }
@@ -459,10 +498,15 @@ class ConsoleSession {
 
   std::string out() const { return read_file(streams_.path() / "out"); }
   std::string err() const { return read_file(streams_.path() / "err"); }
+  // Everything the terminal has shown.
+  std::string screen() const {
+    const std::lock_guard<std::mutex> lock(screen_mutex_);
+    return screen_;
+  }
 
   bool wait_for_output(const std::string& text, std::chrono::seconds limit = 60s) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (out().find(text) == std::string::npos) {
+    while ((output_on_console_ ? screen() : out()).find(text) == std::string::npos) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(20ms);
     }
@@ -507,6 +551,9 @@ class ConsoleSession {
   }
 
   TempDir streams_;
+  bool output_on_console_ = false;
+  mutable std::mutex screen_mutex_;
+  std::string screen_;
   int master_ = -1;
   int terminal_ = -1;  // kept open to see the console's mode of it
   pid_t pid_ = -1;
@@ -584,43 +631,55 @@ TEST(ConsoleEndOfInput, CtrlZAtTheStartOfALineGives24) {
 // which key events count as a key press, and a wait that takes nothing.
 TEST(ConsoleKeyTest, PressesThatCountAndEventsThatDoNot) {
   TempDir dir;
-  ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--key-table"});
+  ConsoleSession session(dir.path(), {.program = {ULP_WINDOWS_PLATFORM_TEST, "--key-table"}});
   EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
   EXPECT_EQ(session.out(), "");
 }
 
 // ---- Console: an accented base name -----------------------------------------
 
-// The console delivers typed keys in its input code page (437 in wine's
-// locale for C.UTF-8, where e acute is 82), and echoes them as typed. The
-// name is opened by its characters: the file on disk carries the name the
-// user typed and saw, and a diagnostic names the file in the bytes the
-// console shows as typed.
+// The console is read in its own characters, whatever its code page: a name
+// typed in any script names the file on disk as typed, and comes back on the
+// console as typed. The program's text is then UTF-8, which is what a stream
+// redirected to a file gets. (In wine's locale for C.UTF-8 the console's code
+// page is 437, which has none of these letters; the terminal is UTF-8.)
 void utf8_locale() { setenv("LC_ALL", "C.UTF-8", 1); }
 
-TEST(ConsoleName, AnAccentedBaseNameTypedAtTheConsoleNamesTheFileOnDisk) {
-  TempDir dir;
-  ConsoleSession session(dir.path(), {ULP_WINDOWS_PROGRAM}, utf8_locale);
-  ASSERT_TRUE(session.wait_until_ready()) << session.out();
-  session.type("4\r\u00e9t\u00e9\r1 2 0.5\rn\r");
-  ASSERT_TRUE(session.wait_for_output("Apasa orice tasta")) << session.out();
-  session.type("x");
-  EXPECT_EQ(session.end(), 0) << session.err();
-  std::vector<std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir.path())) files.push_back(entry.path().filename().string());
-  EXPECT_EQ(files, std::vector<std::string>{"\u00e9t\u00e9-4.rez"});
-  EXPECT_EQ(read_file(dir.path() / "\u00e9t\u00e9-4.rez"), golden("worked_example.rez"));
-  EXPECT_NE(session.out().find("Fisier de rezultate: \x82t\x82-4.rez"), std::string::npos) << session.out();
+const std::string romanian = "\u0219tiin\u021b\u0103";  // știință
+
+// The program started from cmd after chcp, as a user would set the code page.
+std::vector<std::string> under_code_page(int code_page) {
+  return {"cmd", "/c", "chcp " + std::to_string(code_page) + " >nul & " + windows_name(ULP_WINDOWS_PROGRAM)};
 }
 
-TEST(ConsoleName, AnAccentedNameInADiagnosticIsAsTyped) {
+TEST(ConsoleName, ARomanianNameNamesTheFileAndIsShownAsTyped) {
+  for (const int code_page : {437, 65001}) {
+    SCOPED_TRACE(code_page);
+    TempDir dir;
+    ConsoleSession session(dir.path(), {under_code_page(code_page), utf8_locale, true});
+    ASSERT_TRUE(session.wait_until_ready()) << session.screen();
+    session.type("4\r" + romanian + "\r1 2 0.5\rn\r");
+    ASSERT_TRUE(session.wait_for_output("Apasa orice tasta")) << session.screen();
+    session.type("x");
+    EXPECT_EQ(session.end(), 0) << session.screen();
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(dir.path())) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{romanian + "-4.rez"});
+    EXPECT_EQ(read_file(dir.path() / (romanian + "-4.rez")), golden("worked_example.rez"));
+    EXPECT_NE(session.screen().find("Fisier de rezultate: " + romanian + "-4.rez"), std::string::npos)
+        << session.screen();
+  }
+}
+
+TEST(ConsoleName, ARedirectedStreamGetsTheNameInUtf8) {
   TempDir dir;
-  ConsoleSession session(dir.path(), {ULP_WINDOWS_PROGRAM}, utf8_locale);
+  ConsoleSession session(dir.path(), {.in_child = utf8_locale});
   ASSERT_TRUE(session.wait_until_ready()) << session.out();
-  session.type("4\r\u00e9t\u00e9\\absent\\x\r");
+  session.type("4\r" + romanian + "\\absent\\x\r");
   EXPECT_EQ(session.end(), 29) << session.err();
   EXPECT_EQ(first_line(session.err()),
-            test::severe_line(29, "file not found", 1, windows_name(dir.path()) + "\\\x82t\x82\\absent\\x-4.rez"));
+            test::severe_line(29, "file not found", 1,
+                              windows_name(dir.path()) + "\\" + romanian + "\\absent\\x-4.rez"));
 }
 
 // ---- Console: the console goes away ----------------------------------------
@@ -630,37 +689,51 @@ const std::string window_close_report =
 
 // The terminal hangs up, as when its window is closed. wine takes no SIGHUP
 // (it would end the process without a word); a process that ignores it, as
-// one started by nohup, goes on and sees only its console. A read in progress
-// fails, the console's device not ready; a read that begins later finds the
-// end of the console's input, with the console gone. Either is the close
-// event: its report, exit status 2. At the file-name prompt the read is in
-// progress; after a long table it begins once the terminal has gone.
-TEST(ConsoleClose, AHangUpAtAPromptIsTheCloseEvent) {
+// one started by nohup, goes on and sees only its console, which answers
+// every question and takes every write as before. The program notices it all
+// the same, wherever the run is: at a prompt its read fails; during a table
+// (its status line drawn or not) and at the key wait nothing of the program
+// reads the console, but a read of the console's input that has to wait
+// fails at once. It is the close event: its report, exit status 2, and the
+// table ends there.
+TEST(ConsoleClose, AHangUpIsTheCloseEventWhereverTheRunIs) {
   struct Case {
+    const char* where;
     const char* answers;
-    const char* shown;  // the hang-up comes once the console shows this
-    const char* grown;  // ... and once this file has grown past its header
+    const char* shown;       // the hang-up comes once the console shows this
+    bool output_on_console;  // the program's output on the console too (the report is then lost with it)
   };
+  const std::string table = "8\rt\r1 2000000 1\r";
   const Case cases[] = {
-      {"4\r", "Input file name", nullptr},
-      {"8\rt\r1 200000 1\r", "xStep", "t-8.rez"},
+      {"at a prompt", "4\r", "Input file name", false},
+      {"during a table", table.c_str(), "xStep", false},
+      {"during a table with its status line", table.c_str(), " rows (", true},
+      {"at the key wait", "4\rt\r1 2 0.5\rn\r", "Apasa orice tasta", false},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
     TempDir dir;
-    ConsoleSession session(dir.path(), {ULP_WINDOWS_PROGRAM}, [] { signal(SIGHUP, SIG_IGN); });
+    const ConsoleSetup setup{.in_child = [] { signal(SIGHUP, SIG_IGN); }, .output_on_console = c.output_on_console};
+    ConsoleSession session(dir.path(), setup);
     ASSERT_TRUE(session.wait_until_ready()) << session.out();
     session.type(c.answers);
     ASSERT_TRUE(session.wait_for_output(c.shown)) << session.out();
-    if (c.grown != nullptr) {
-      const auto deadline = std::chrono::steady_clock::now() + 60s;
-      while (read_file(dir.path() / c.grown).size() < 10000 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(10ms);
-      EXPECT_EQ(session.out().find("Another Range"), std::string::npos) << "the table has ended already";
-    }
+    const fs::path results = dir.path() / "t-8.rez";
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    std::error_code unknown;
+    while (c.answers == table && fs::file_size(results, unknown) < 10000 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(10ms);
     session.hang_up();
-    EXPECT_EQ(session.end(), 2) << c.shown << "\n" << session.err();
-    EXPECT_EQ(session.err().find(window_close_report), 0u) << c.shown << "\n" << session.err();
-    EXPECT_FALSE(traceback_rows(session.err()).empty()) << session.err();
+    EXPECT_EQ(session.end(), 2) << session.err();
+    if (!c.output_on_console) {
+      EXPECT_EQ(session.err().find(window_close_report), 0u) << session.err();
+      EXPECT_FALSE(traceback_rows(session.err()).empty()) << session.err();
+    }
+    // The table's last row never came.
+    if (c.answers == table) {
+      EXPECT_EQ(read_file(results).find("2.0000000000000000E+06"), std::string::npos);
+    }
   }
 }
 
@@ -695,9 +768,19 @@ TEST(Image, TheProgramAllowsTheLoaderToMoveIt) {
 // the console's cells, no escape byte, the console's mode as it was.
 TEST(ConsoleStatusLine, NoEscapeByteAndTheModeKept) {
   TempDir dir;
-  ConsoleSession session(dir.path(), {ULP_WINDOWS_PLATFORM_TEST, "--status-line"});
+  ConsoleSession session(dir.path(), {.program = {ULP_WINDOWS_PLATFORM_TEST, "--status-line"}});
   EXPECT_EQ(session.end(60s), 0) << session.out() << session.err();
   EXPECT_EQ(session.out(), "");
+}
+
+// The same on a console that goes away during the table: an update that
+// fails there is the close event (wine's console takes every update, so the
+// platform test makes the console's handle stop working).
+TEST(ConsoleStatusLine, AnUpdateThatFailsOnAConsoleThatHasGoneIsTheCloseEvent) {
+  TempDir dir;
+  ConsoleSession session(dir.path(), {.program = {ULP_WINDOWS_PLATFORM_TEST, "--status-line-gone"}});
+  EXPECT_EQ(session.end(60s), 2) << session.out() << session.err();
+  EXPECT_EQ(session.err().find(window_close_report), 0u) << session.err();
 }
 
 }  // namespace

@@ -18,13 +18,14 @@ namespace fs = std::filesystem;
 // What each folder may include from the project, besides itself.
 const std::map<std::string, std::set<std::string>> allowed = {
     {"platform", {}},
+    {"layout", {}},  // the results file's rows, for both of its sides
     {"quad", {}},
     {"decimal", {"quad"}},
     {"format", {"decimal", "quad"}},
     {"rt", {"platform", "decimal", "quad"}},
     {"io", {"format", "rt", "platform", "decimal", "quad"}},
-    {"tabulation", {"io", "rt", "format", "decimal", "quad", "platform"}},
-    {"plot", {}},  // the companion ulp-plot: the standard library alone
+    {"tabulation", {"io", "rt", "format", "decimal", "quad", "platform", "layout"}},
+    {"plot", {"layout"}},  // the companion ulp-plot: the standard library and the layout of what it reads
 };
 
 // Headers of the operating system (and of the toolchain's unwinder and line

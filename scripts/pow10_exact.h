@@ -1,13 +1,14 @@
 // Exact powers of ten in binary, truncated to a number of significant bits:
 // the slow reference from which the conversion tables of decimal/pow10_tables.cpp
-// are generated (scripts/generate_pow10_tables.cpp) and against which a test
-// checks them.
+// are generated (scripts/generate_pow10_tables.cpp) and against which the
+// tests of decimal/ check them. A tool of its own, header only: neither the
+// program nor the generator depends on the tests.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace test {
+namespace reference {
 
 struct TruncatedPow10 {
   std::vector<std::uint64_t> words;  // `bits` / 64 words, least significant first; top bit set
@@ -79,4 +80,4 @@ inline TruncatedPow10 truncated_pow10(int q, int bits) {
   return out;
 }
 
-}  // namespace test
+}  // namespace reference
