@@ -113,7 +113,9 @@ function offerLink() {
   const note = document.getElementById('link-note');
   const update = () => {
     const answers = run.console.answers;
-    const tooLong = answers.length > 0 && linkTo(answers).length > longestLink;
+    // (A link is never shorter than its answers: those too long are not encoded.)
+    const tooLong = answers.reduce((length, answer) => length + answer.length + 1, 0) > longestLink ||
+                    (answers.length > 0 && linkTo(answers).length > longestLink);
     button.disabled = answers.length === 0 || tooLong;
     button.title = tooLong ? 'These answers are too long for a link.' : '';
   };

@@ -147,12 +147,13 @@ async function screenshot(page, name) {
 function longTasks(page) { return page.evaluate(() => window.ulpLongTasks.slice()); }
 
 // The page's own work on its main thread while `work` runs, from the
-// browser's trace: the processor time of the longest task of the main thread
-// of the page's renderer (the one whose process runs the page's workers; the
-// frames of the pictures draw in one of their own), in ms. Beside the
-// long-task observer's figures (wall-clock time) it tells the page's own
-// work from its waits for a processor on a busy machine.
-async function longestMainThreadWork(browser, page, work) {
+// browser's trace: the processor time of the tasks of the main thread of the
+// page's renderer, {longest, total} in ms. The page's renderer is the busiest
+// of those that run workers (the frames of the pictures draw in renderers of
+// their own, and a closed page's may linger). Beside wall-clock figures (the
+// long-task observer's) it tells the page's own work from its waits for a
+// processor on a busy machine.
+async function mainThreadWork(browser, page, work) {
   await browser.startTracing(page, { categories: ['toplevel'] });
   let trace;
   try {
@@ -162,20 +163,20 @@ async function longestMainThreadWork(browser, page, work) {
   }
   const events = trace.traceEvents || trace;
   const threads = events.filter((e) => e.ph === 'M' && e.name === 'thread_name');
-  const pagePids = new Set(threads.filter((e) => e.args.name === 'DedicatedWorker thread').map((e) => e.pid));
-  const mainThreads = new Set(threads.filter((e) => e.args.name === 'CrRendererMain' && pagePids.has(e.pid))
-    .map((e) => e.pid + ':' + e.tid));
-  assert.strictEqual(mainThreads.size, 1, 'one main thread of the page');
-  let longest = 0;
+  const withWorkers = new Set(threads.filter((e) => e.args.name === 'DedicatedWorker thread').map((e) => e.pid));
+  const mainThreads = new Map(threads.filter((e) => e.args.name === 'CrRendererMain' && withWorkers.has(e.pid))
+    .map((e) => [e.pid + ':' + e.tid, { longest: 0, total: 0 }]));
   for (const e of events) {
-    if (e.name === 'ThreadControllerImpl::RunTask' && e.ph === 'X' && mainThreads.has(e.pid + ':' + e.tid)) {
-      longest = Math.max(longest, e.tdur / 1000);
-    }
+    const times = e.name === 'ThreadControllerImpl::RunTask' && e.ph === 'X' && e.tdur && mainThreads.get(e.pid + ':' + e.tid);
+    if (!times) continue;
+    times.longest = Math.max(times.longest, e.tdur / 1000);
+    times.total += e.tdur / 1000;
   }
-  return longest;
+  return Array.from(mainThreads.values()).reduce((busiest, times) => (times.total > busiest.total ? times : busiest),
+                                                 { longest: 0, total: 0 });
 }
 
 module.exports = {
   desktop, phone, launch, servedSite, openPage, closePage, terminalText, waitForText, exitStatus, waitForState, accessibilityFaults,
-  scrollsSideways, screenshot, longTasks, longestMainThreadWork,
+  scrollsSideways, screenshot, longTasks, mainThreadWork,
 };

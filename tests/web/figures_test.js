@@ -12,7 +12,7 @@ const os = require('os');
 const { test } = require('node:test');
 const {
   servedSite, openPage, closePage, terminalText, waitForText, exitStatus, waitForState, longTasks,
-  longestMainThreadWork,
+  mainThreadWork,
 } = require('./browser');
 const { goldenSessions } = require('./golden_sessions');
 const { prompts, upToPrompt, answer, typeLine } = require('./dialog');
@@ -83,25 +83,28 @@ async function scrollTheTable(page) {
 
 function report(what, figure) { console.log('# ' + what + ': ' + figure); }
 
-// The long-task observer measures wall-clock time: where every processor of
-// the machine is busy with other work, a task of the page waits for one, and
-// the figure tells of the machine more than of the page. So the observer's
-// bound is held when a processor is free, and the processor time of every
-// task (from the browser's trace) always; both figures are printed.
+// The long-task observer, like any clock on the wall, measures the page's
+// work and its waits: where every processor of the machine is busy with other
+// work, a task of the page waits for one, and the figure tells of the machine
+// more than of the page. So a bound on wall-clock time is held when a
+// processor is free, and the same bound on the page's processor time (from
+// the browser's trace) always; both figures are printed.
+const aProcessorIsFree = () => os.loadavg()[0] < os.cpus().length;
+const load = () => (aProcessorIsFree() ? '' : ', the machine busy: load ' + os.loadavg()[0].toFixed(1));
+
 function holdTheTaskBound(what, observed, work) {
-  const free = os.loadavg()[0] < os.cpus().length;
   report(what + ', longest main-thread task', Math.round(Math.max(0, ...observed)) + ' ms (long-task observer' +
-         (free ? ')' : ', the machine busy: load ' + os.loadavg()[0].toFixed(1) + ')'));
-  report(what + ', longest main-thread task\'s processor time', Math.round(work) + ' ms (trace)');
-  assert.ok(work <= longestTask, String(work));
-  if (free) assert.ok(observed.every((duration) => duration <= longestTask), JSON.stringify(observed));
+         load() + ')');
+  report(what + ', longest main-thread task\'s processor time', Math.round(work.longest) + ' ms (trace)');
+  assert.ok(work.longest <= longestTask, String(work.longest));
+  if (aProcessorIsFree()) assert.ok(observed.every((duration) => duration <= longestTask), JSON.stringify(observed));
 }
 
 test('a 1,000,000-row table, its table view and its picture: no long task', async () => {
   const page = await open();
   await answer(page, rangePrompt, ['8', 'million', '1 1000000 1']);
   await page.evaluate(() => { window.ulpLongTasks = []; });
-  const work = await longestMainThreadWork(site.chromium.browser, page, async () => {
+  const work = await mainThreadWork(site.chromium.browser, page, async () => {
     await waitForText(page, (text) => text.endsWith(prompts[3].trimEnd()), 'the end of the table', 120000);
     await typeLine(page, 'n');
     await waitForState(page, 'key');
@@ -133,13 +136,18 @@ test('a 1,000,000-character line echoes within 1 s', async () => {
   const page = await open();
   await waitForState(page, 'answer');
   const line = '4 ' + 'x'.repeat(999998);
-  const took = await page.evaluate((line) => new Promise((resolve) => {
-    const start = performance.now();
-    terminal.paste(line + '\n');
-    terminal.write('', () => resolve(performance.now() - start));
-  }), line);
-  report('echo of a 1,000,000-character line', Math.round(took) + ' ms');
-  assert.ok(took <= 1000, String(took));
+  let took;
+  const work = await mainThreadWork(site.chromium.browser, page, async () => {
+    took = await page.evaluate((line) => new Promise((resolve) => {
+      const start = performance.now();
+      terminal.paste(line + '\n');
+      terminal.write('', () => resolve(performance.now() - start));
+    }), line);
+  });
+  report('echo of a 1,000,000-character line', Math.round(took) + ' ms' + (load() ? ' (' + load().slice(2) + ')' : ''));
+  report('echo of a 1,000,000-character line, processor time', Math.round(work.total) + ' ms (trace)');
+  assert.ok(work.total <= 1000, String(work.total));
+  if (aProcessorIsFree()) assert.ok(took <= 1000, String(took));
   const text = await waitForText(page, (text) => text.endsWith(prompts[1].trimEnd()), 'the next prompt');
   assert.ok(text.includes('x'.repeat(10000) + '\n' + prompts[1].trimEnd()), 'the line is echoed whole');
   await closePage(page);
@@ -158,7 +166,7 @@ test('a capped table: said at once, no long task, memory at most twice the cap',
     await answer(page, rangePrompt, ['4', 'capped', '1 4000000 1']);
     const started = Date.now();
     await page.evaluate(() => { window.ulpLongTasks = []; });
-    work = await longestMainThreadWork(site.chromium.browser, page, async () => {
+    work = await mainThreadWork(site.chromium.browser, page, async () => {
       await page.waitForSelector('#notice:not([hidden])', { timeout: 10000 });
       report('the cap said after', (Date.now() - started) + ' ms');
       assert.strictEqual(await page.getAttribute('body', 'data-state'), 'tabulating', 'said while the table runs');
