@@ -122,9 +122,10 @@ windows-test: windows
 	cmake/wine-server.sh run $(WINE_PREFIX) ctest --preset windows
 
 # The page: a static site in build-web/site/ (emscripten; xterm.js and the
-# browser driver from web/package-lock.json). emcc finds its own JavaScript
-# modules under Debian's Node.js directory.
+# browser driver from web/package-lock.json), the site alone. emcc finds its
+# own JavaScript modules under Debian's Node.js directory.
 WEB_ENV = NODE_PATH=/usr/share/nodejs
+PORT ?= 8000
 define web_configure
 scripts/setup.sh web
 cd web && { [ node_modules/.package-lock.json -nt package-lock.json ] || npm ci --no-audit --no-fund; }
@@ -132,20 +133,23 @@ export $(WEB_ENV); $(call configure,web,build-web)
 endef
 web:
 	@$(web_configure)
-	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS) --target site
 
-# Its tests: the unit and platform tests under Node.js, the page in chromium.
+# Its tests: the unit and platform tests under Node.js (built here), the
+# page in chromium.
 web-test: web
-	$(WEB_ENV) ctest --preset web
+	$(WEB_ENV) cmake --build --preset web -j $(JOBS)
+	$(WEB_ENV) ctest --preset web -j $(JOBS)
 
-# The site on http://127.0.0.1:8000/ until Ctrl-C.
+# The site on http://127.0.0.1:$(PORT)/ until Ctrl-C (make web-serve PORT=8080).
 web-serve: web
-	python3 -m http.server --bind 127.0.0.1 --directory build-web/site 8000
+	python3 -m http.server --bind 127.0.0.1 --directory build-web/site $(PORT)
 
-# Rows per second of a kind-8 table of 1,000,000 rows: in headless chromium
-# and natively.
+# Rows per second of a kind-8 table of 1,000,000 rows, in headless chromium
+# and natively; and the time to the first prompt over a slow network.
 web-bench: web build
 	node bench/web/rows_per_second.js
+	node bench/web/first_prompt.js
 
 # The packages a user installs, in build-package/ (package/package.sh): the
 # .deb, the Windows zip and the site archive, each with its checksum, from the

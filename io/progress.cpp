@@ -65,8 +65,11 @@ ProgressTexts progress_texts(std::int64_t rows_done, std::int64_t row_count, dou
 TableProgress::TableProgress(std::int64_t row_count)
     : row_count_(row_count), countdown_(first_interval), interval_(first_interval), started_ns_(0),
       enabled_(row_count > first_interval && status_line_begins()) {
+  platform::note_table_rows(0, row_count);
   if (enabled_) started_ns_ = now_ns();
-  else countdown_ = interval_ = INT64_MAX;  // never looks at the clock
+  // A long table without a status line still tells the platform how far it
+  // got after the first rows (the size of the whole can be told from them).
+  else if (row_count <= first_interval) countdown_ = interval_ = INT64_MAX;  // never looks at the clock
 }
 
 TableProgress::~TableProgress() {
@@ -75,6 +78,11 @@ TableProgress::~TableProgress() {
 
 void TableProgress::look_at_the_clock() {
   rows_done_ += interval_;
+  if (rows_done_ == first_interval) platform::note_table_rows(rows_done_, row_count_);
+  if (!enabled_) {
+    countdown_ = interval_ = INT64_MAX;
+    return;
+  }
   const std::int64_t now = now_ns();
   const std::int64_t elapsed = std::max<std::int64_t>(now - started_ns_, 1);
   const double rows_per_second = static_cast<double>(rows_done_) * nanoseconds_per_second / elapsed;

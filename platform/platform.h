@@ -95,6 +95,13 @@ struct OpenResult {
 };
 OpenResult open_results_file(const std::string& name);
 
+// A table of `rows` rows is being written to the results file, `done` of
+// them so far: told as it begins (0 done) and once more a few thousand rows
+// in. Where the files' room is bounded (the page keeps them in its memory),
+// the user is told at once when the table will not fit; elsewhere nothing
+// happens.
+void note_table_rows(std::int64_t done, std::int64_t rows);
+
 // ---- Standard input ------------------------------------------------------
 
 // How much one read may take without passing the end of a line.

@@ -1,121 +1,213 @@
-// The page: one run of the program in the terminal at a time. The program
-// (ulp.js, ulp.wasm) is given a host object: the terminal as its console,
-// the page's memory for its results files. When the run ends, for whatever
-// reason, the page shows the exit status, offers each results file for
-// download with the picture ulp-plot draws of it, and can run the program
-// again.
+// The page: one run of the program at a time, in a worker of its own
+// (program_worker.js), with the terminal (console.js) as its console. The
+// page says in words what the run waits for; when the run ends it shows each
+// results file as a table and a picture (results.js), and can run the
+// program again; examples and links type answers into it (examples.js).
 'use strict';
 
 const fileSpace = 256 * 1024 * 1024;  // the in-memory file system's cap, in bytes
 
-const terminal = new Terminal({ cols: 100, rows: 30, scrollback: 5000, convertEol: false });
+const terminal = new Terminal({ cols: 80, rows: 24, scrollback: 1000, convertEol: false, fontSize: 14 });
+const fitAddon = new FitAddon.FitAddon();
+terminal.loadAddon(fitAddon);
 terminal.open(document.getElementById('terminal'));
 const statusText = document.getElementById('status-text');
 const againButton = document.getElementById('again');
-const results = document.getElementById('results');
+const notice = document.getElementById('notice');
+const results = new ResultsView(document.getElementById('results'), document.getElementById('results-files'));
 
-// The faults of WebAssembly, as the platform layer numbers them.
-function faultOf(error) {
-  const text = String(error && error.message);
-  if (error instanceof RangeError) return 1;  // the stack overflowed
-  if (/divide by zero|integer overflow|float unrepresentable/.test(text)) return 3;
-  if (/unreachable/.test(text)) return 4;
-  return 0;
+function megabytes(bytes) { return countText(Math.round(bytes / (1024 * 1024))) + ' MB'; }
+
+// ---- The terminal as the window sizes it --------------------------------
+
+// Its columns and rows follow its box; the program is told the new width.
+function fitTerminal() {
+  const before = terminal.cols;
+  fitAddon.fit();
+  if (run) run.console.screen.redraw();
+  if (run && terminal.cols !== before) run.send({ type: 'columns', columns: terminal.cols });
+}
+let fitPending = false;
+new ResizeObserver(() => {
+  if (fitPending) return;
+  fitPending = true;
+  requestAnimationFrame(() => {
+    fitPending = false;
+    fitTerminal();
+  });
+}).observe(document.getElementById('terminal'));
+
+// Tab leaves the terminal. Ctrl+C copies when text is selected (the browser's
+// copy, which the terminal fills with its selection), and so does
+// Ctrl+Shift+C always; Ctrl+V and Ctrl+Shift+V are the browser's paste.
+terminal.attachCustomKeyEventHandler((event) => {
+  if (event.key === 'Tab') return false;
+  const control = event.ctrlKey && !event.altKey && !event.metaKey;
+  if (control && event.code === 'KeyC' && (event.shiftKey || terminal.hasSelection())) {
+    if (event.shiftKey && event.type === 'keydown') {
+      event.preventDefault();  // the browser's own use of the keys
+      document.execCommand('copy');
+    }
+    return false;
+  }
+  if (control && event.code === 'KeyV') return false;
+  return true;
+});
+
+// ---- The state in words ----------------------------------------------------
+
+const stateWords = {
+  loading: 'loading',
+  answer: 'waiting for your answer',
+  running: 'running',
+  tabulating: 'tabulating — Ctrl+C stops',
+  key: 'waiting for a key',
+};
+
+// A state that lasts only a moment (the work between two answers, a short
+// table) is not shown, so that the words do not flicker.
+let shownLater = null;
+function showState(state, words) {
+  document.body.dataset.state = state;
+  clearTimeout(shownLater);
+  const show = () => { statusText.textContent = words || stateWords[state]; };
+  if (state === 'running' || state === 'tabulating') shownLater = setTimeout(show, 150);
+  else show();
 }
 
-function baseName(path) { return path.substring(path.lastIndexOf('/') + 1); }
+// ---- One run ---------------------------------------------------------------
 
-function byteCount(size) {
-  return size === 1 ? '1 byte' : size.toLocaleString('en-US') + ' bytes';
-}
+class Run {
+  constructor(worker) {
+    this.worker = worker;
+    this.ended = false;
+    this.tabulating = false;
+    this.console = new LineConsole(terminal, this, (state) => this.state(state));
+    worker.onmessage = ({ data }) => this.take(data);
+    worker.onerror = (error) => this.fail(error.message || 'the program could not be loaded');
+    if (worker.failure) setTimeout(() => this.fail(worker.failure));
+    this.send({ type: 'start', columns: terminal.cols, fileSpace: window.ulpFileSpace || fileSpace });
+  }
 
-// The picture of a results file: ulp-plot, run on a copy in its own memory.
-async function drawPicture(name, blob) {
-  const messages = [];
-  const plot = await createUlpPlot({ print: () => {}, printErr: (line) => messages.push(line) });
-  plot.FS.writeFile(name, new Uint8Array(await blob.arrayBuffer()));
-  const svgName = name.replace(/\.rez$/, '') + '.svg';
-  const status = plot.callMain([name, '-o', svgName]);
-  if (status !== 0 || !plot.FS.analyzePath(svgName).exists) return { error: messages.join('\n') || 'no picture' };
-  return { svg: new Blob([plot.FS.readFile(svgName)], { type: 'image/svg+xml' }) };
-}
+  send(message, transfer) {
+    if (!this.ended) this.worker.postMessage(message, transfer || []);
+  }
 
-async function offerFile(name, blob) {
-  const figure = document.createElement('figure');
-  figure.className = 'results-file';
-  const caption = document.createElement('figcaption');
-  const link = document.createElement('a');
-  link.href = URL.createObjectURL(blob);
-  link.download = name;
-  link.textContent = name;
-  caption.append('Results file ', link, ' (' + byteCount(blob.size) + ')');
-  figure.append(caption);
-  results.append(figure);
-  const picture = await drawPicture(name, blob);
-  if (picture.svg) {
-    const image = document.createElement('img');
-    image.src = URL.createObjectURL(picture.svg);
-    image.alt = 'ULP(x) against |x| for ' + name;
-    figure.append(image);
-  } else {
-    const note = document.createElement('pre');
-    note.textContent = picture.error;
-    figure.append(note);
+
+  state(state) {
+    this.tabulating = state === 'tabulating';
+    showState(state);
+    if (state === 'answer') pageEvents.dispatchEvent(new Event('answer'));
+  }
+
+  take(message) {
+    if (this.ended && message.type !== 'exit') return;
+    switch (message.type) {
+      case 'output':
+        for (const item of message.items) {
+          if (item[0] === 'write') this.console.output(item[2]);
+          else this.console.status(item[1]);
+        }
+        break;
+      case 'read': this.console.beginRead(); break;
+      case 'keyWait': this.console.beginKeyWait(); break;
+      case 'table': this.state('tabulating'); break;
+      case 'tableWillNotFit': this.tooBig(message); break;
+      case 'ending': this.end('finished: exit status ' + message.status); break;
+      case 'exit': this.showResults(message.files); break;
+    }
+  }
+
+  tooBig({ rows, bytes, space }) {
+    notice.textContent = 'This table has ' + countText(rows) + ' rows: the results files would ' +
+      'need about ' + megabytes(bytes) + ', and the page keeps at most ' + megabytes(space) + ' of them. The ' +
+      'table stops when that is full (the program reports a write error, severe 38); the rows written until ' +
+      'then stay in the file. Ctrl+C stops it now.';
+    notice.hidden = false;
+  }
+
+  fail(reason) {
+    this.end('failed: ' + reason);
+    this.showResults(new Map());
+  }
+
+  // The run is over (its results files come next).
+  end(words) {
+    this.ended = true;
+    this.tabulating = false;
+    this.console.close();
+    showState('ended', words);
+    pageEvents.dispatchEvent(new Event('ended'));
+    results.preparing();
+  }
+
+  showResults(files) {
+    this.worker.terminate();
+    document.body.dataset.results = 'shown';
+    const shown = results.show(files);
+    // Focused without a layout of the page now; brought into view at the next frame.
+    const focus = shown ? document.getElementById('results-heading') : againButton;
+    focus.focus({ preventScroll: true });
+    requestAnimationFrame(() => focus.scrollIntoView({ block: 'nearest' }));
+    // The next run's program, loaded once this one's results are on their way.
+    setTimeout(() => { spareWorker = spareWorker || new Worker('program_worker.js'); }, 2000);
+  }
+
+  stop() {
+    this.ended = true;
+    this.console.close();
+    this.worker.terminate();
   }
 }
+
+// The page's events for examples.js: 'answer' (the program waits for an
+// answer), 'ended', 'started'.
+const pageEvents = new EventTarget();
+
+let run = null;
+let spareWorker = ulpFirstWorker;  // started in the page's head, loading already
 
 function startRun() {
+  if (run) run.stop();
   terminal.reset();
-  results.replaceChildren();
-  statusText.textContent = 'running';
-  againButton.hidden = true;
-  const lineConsole = new LineConsole(terminal);
-  const files = new Map();
-  let current = null;
-  let ended = false;
-
-  function end(status) {
-    if (ended) return;
-    ended = true;
-    lineConsole.close();
-    statusText.textContent = 'exit status ' + status;
-    againButton.hidden = false;
-    document.body.dataset.state = 'ended';
-    Promise.all(Array.from(files, ([name, blob]) => offerFile(name, blob)))
-      .then(() => { document.body.dataset.pictures = 'drawn'; });
-  }
-
-  const host = {
-    write(fd, bytes) { terminal.write(bytes); },
-    isTerminal(fd) { return fd >= 0 && fd <= 2; },
-    read(room) { return lineConsole.read(room); },
-    keyPending() { return lineConsole.keyPending(); },
-    waitForKey() { return lineConsole.waitForKey(); },
-    leaveKeyWait() { lineConsole.leaveKeyWait(); },
-    takeEvent() { return lineConsole.takeEvent(); },
-    columns() { return terminal.cols; },
-    typedAhead() { return lineConsole.typedAhead(); },
-    fileSpace() { return window.ulpFileSpace || fileSpace; },
-    fileBegin(path) { current = { name: baseName(path), parts: [] }; },
-    filePart(bytes) { current.parts.push(bytes); },
-    fileEnd() { files.set(current.name, new Blob(current.parts)); },
-    exit(status) { end(status); },
-  };
-
-  delete document.body.dataset.pictures;
-  document.body.dataset.state = 'running';
-  // The traceback's line table: without it, the program's rows say Unknown.
-  fetch('ulp.lines.json').then((response) => (response.ok ? response.json() : undefined), () => undefined)
-    .then((lineTable) => createUlp({ ulpHost: host, ulpLineTable: lineTable })).then((program) => {
-    const run = (start) => start().then(end, (error) => {
-      // A trap of WebAssembly: the program reports it as a fault.
-      if (ended) return;
-      run(() => program.ccall('ulp_web_fault', null, ['number'], [faultOf(error)], { async: true }));
-    });
-    run(() => program.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }));
-  });
+  terminal.write('\x1b[?45h');  // Backspace may go back over a wrapped row's end
+  results.clear();
+  notice.hidden = true;
+  delete document.body.dataset.results;
+  const worker = spareWorker || new Worker('program_worker.js');
+  spareWorker = null;
+  run = new Run(worker);
+  showState('loading');
+  pageEvents.dispatchEvent(new Event('started'));
   terminal.focus();
 }
 
-againButton.addEventListener('click', startRun);
+// Run again: one click, a double click or Enter starts one run, and the
+// focus goes to the terminal. The second click of a double click only puts
+// the focus back there.
+againButton.addEventListener('click', (event) => {
+  if (event.detail > 1) terminal.focus();
+  else if (!run.tabulating || confirm('A table is being written. Stop it and run again?')) startRun();
+});
+
+// Reloading or closing the page during a table asks first.
+window.addEventListener('beforeunload', (event) => {
+  if (!run || !run.tabulating) return;
+  event.preventDefault();
+  event.returnValue = '';
+});
+
+terminal.onData((data) => { if (run) run.console.take(data); });
+
+document.getElementById('file-space').textContent = megabytes(window.ulpFileSpace || fileSpace);
+fitAddon.fit();
 startRun();
+
+// The page works offline after its first visit: its files are kept by a
+// service worker, which is set up once the program has asked its first
+// question (so that it never competes with loading the page).
+if ('serviceWorker' in navigator) {
+  pageEvents.addEventListener('answer', () => {
+    navigator.serviceWorker.register('sw.js').catch(() => {});
+  }, { once: true });
+}

@@ -11,6 +11,7 @@
 
 #include <string_view>
 
+#include "platform/path_names.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -76,23 +77,13 @@ OpenFailure classify(int error) {
 // "." components and repeated slashes are dropped; "..", which may cross a
 // symbolic link, stays.
 std::string absolute_name(const std::string& name) {
-  std::string path;
+  std::string directory;
   if (name.empty() || name.front() != '/') {
-    std::string directory(4096, '\0');
+    directory.assign(4096, '\0');
     if (!getcwd(directory.data(), directory.size())) return {};
-    path = directory.c_str();
+    directory.resize(directory.find('\0'));
   }
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    const auto slash = rest.find('/');
-    const std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    if (component.empty() || component == ".") continue;
-    if (path.empty() || path.back() != '/') path.push_back('/');
-    path.append(component);
-  }
-  if (path.empty()) path = "/";
-  return path;
+  return path_names::joined(std::move(directory), name, path_names::DotDot::keep);
 }
 
 OpenResult open_results_file(const std::string& name) {
@@ -121,5 +112,8 @@ OpenResult open_results_file(const std::string& name) {
   result.handle = fd;
   return result;
 }
+
+// A disk's room is the system's to tell of: a full one fails the write.
+void note_table_rows(std::int64_t, std::int64_t) {}
 
 }  // namespace platform

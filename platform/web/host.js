@@ -1,9 +1,11 @@
 // The host beneath the platform layer when no page gives one (Module.ulpHost
 // unset): a program run under Node.js. The streams are the process's own; it
-// has no console events but those a test raises (raise), and no key presses;
-// the results files it is handed are kept in `files` by name, and written to
-// the directory ULP_WEB_FILES_DIR names, when it is set. ULP_WEB_FILE_SPACE
-// sets the bytes the in-memory file system may hold (256 MiB by default).
+// has no console events but those a test raises (raise, by the event's name;
+// a name the module refuses is kept in `refused`), no key presses and no
+// status line; what it is told of tables is kept in `tables`. The results
+// files it is handed are kept in `files` by name, and written to the
+// directory ULP_WEB_FILES_DIR names, when it is set. ULP_WEB_FILE_SPACE sets
+// the bytes the in-memory file system may hold (256 MiB by default).
 if (!Module['ulpHost']) {
   Module['ulpHost'] = (function () {
     const fs = require('fs');
@@ -54,18 +56,24 @@ if (!Module['ulpHost']) {
       waitForKey() { return Promise.resolve(); },
       leaveKeyWait() {},
       raise(event) { events.push(event); },
-      columns() { return process.stdout.columns || 0; },
-      typedAhead() { return input.length > 0; },
       takeEvent() { return events.length > 0 ? events.shift() : null; },
+      refused: [],
+      refuseEvent(name) { this.refused.push(name); },
+      columns() { return process.stdout.columns || 0; },
+      statusLine() {},
+      tables: [],
+      tableBegins(rows) { this.tables.push({ rows: rows }); },
+      tableWillNotFit(rows, bytes, space) { Object.assign(this.tables[this.tables.length - 1], { bytes, space }); },
       fileSpace() { return Number(process.env['ULP_WEB_FILE_SPACE'] || 256 * 1024 * 1024); },
       fileBegin(name) { current = { name: name, parts: [] }; },
-      filePart(bytes) { current.parts.push(bytes); },
+      filePart(bytes) { current.parts.push(Buffer.from(bytes)); },
       fileEnd() {
         const bytes = Buffer.concat(current.parts);
         this.files[current.name] = bytes;
         const directory = process.env['ULP_WEB_FILES_DIR'];
         if (directory) fs.writeFileSync(path.join(directory, path.basename(current.name)), bytes);
       },
+      runEnds() {},
       exit(status) { process.exit(status); },
     };
   })();

@@ -1,4 +1,4 @@
-// The line table is JSON the build writes beside the module (line_table.py)
+// The line table is JSON the build writes beside the module (web/line_table.py)
 // and the host hands the module as Module.ulpLineTable: rows of
 // [first offset, end offset, level...], sorted, each level [file, line,
 // function] as indexes into its strings. Without a table, frames come

@@ -31,6 +31,7 @@ void hand_over_open_files();
 // The cap, in bytes (the host's, unless set here; 0 gives the host's back),
 // and the bytes the files hold now.
 void set_file_space(std::size_t bytes);
+std::size_t file_space();
 std::size_t file_space_used();
 
 }  // namespace platform::web

@@ -1,5 +1,5 @@
-// The end of the process in the page: the host is told the status, the
-// results files are handed to it first.
+// The end of the process in the page: the host is told the status at once,
+// then handed the results files, then the run is over.
 #include "platform/platform.h"
 #include "platform/web/host.h"
 #include "platform/web/memory_files.h"
@@ -7,6 +7,7 @@
 namespace platform {
 
 void exit_process(int status) {
+  web::host_run_ends(status);
   web::hand_over_open_files();
   web::host_exit(status);
 }

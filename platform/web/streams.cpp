@@ -1,13 +1,13 @@
-// The standard streams, the results file and the end of the process in the
-// page: the streams are the page's terminal, the files live in its memory.
+// The standard streams and the results file in the page: the streams are the
+// page's terminal, the files live in its memory.
 #include <cerrno>
 #include <cstring>
 
+#include "platform/path_names.h"
 #include "platform/platform.h"
 #include "platform/web/events.h"
 #include "platform/web/host.h"
 #include "platform/web/memory_files.h"
-#include "platform/web/status_line.h"
 
 namespace platform {
 
@@ -33,7 +33,6 @@ WriteResult write_all(Handle handle, std::string_view bytes) {
     // The error stream is not waited on: whoever writes there may be ending
     // the run for the event already.
     if (handle != standard_error()) web::deliver_console_events();
-    web::note_console_output();
     web::host_write(static_cast<int>(handle), bytes.data(), bytes.size());
     return {bytes.size(), 0};
   }
@@ -59,24 +58,10 @@ ErrorCode close(Handle handle) {
   return handle >= standard_input() && handle <= standard_error() ? 0 : EBADF;
 }
 
-// One directory, the root: "." components and repeated slashes are dropped,
-// ".." goes up (from the root, to the root).
+// One directory, the root, and no symbolic links: "." components and
+// repeated slashes are dropped, ".." goes up (from the root, to the root).
 std::string absolute_name(const std::string& name) {
-  std::string path;
-  std::string_view rest = name;
-  while (!rest.empty()) {
-    const auto slash = rest.find('/');
-    const std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view{} : rest.substr(slash + 1);
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      path.erase(path.empty() ? 0 : path.rfind('/'));
-      continue;
-    }
-    path.push_back('/');
-    path.append(component);
-  }
-  return path.empty() ? "/" : path;
+  return path_names::joined({}, name, path_names::DotDot::go_up);
 }
 
 OpenResult open_results_file(const std::string& name) {
@@ -92,12 +77,8 @@ ReadResult read(Handle handle, char* buffer, std::size_t room) {
   if (web::is_file_handle(handle)) return web::read_file(handle, buffer, room);
   if (handle != standard_input()) return {0, EBADF, false};
   for (;;) {
-    const bool typed_ahead = web::host_typed_ahead();
     const long got = web::host_read(buffer, room);
-    if (got >= 0) {
-      web::note_console_read(typed_ahead, std::string_view(buffer, static_cast<std::size_t>(got)));
-      return {static_cast<std::size_t>(got), 0, false};
-    }
+    if (got >= 0) return {static_cast<std::size_t>(got), 0, false};
     web::deliver_console_events();  // the read was cut short by an event
   }
 }

@@ -88,4 +88,7 @@ OpenResult open_results_file(const std::string& name) {
   return result;
 }
 
+// A disk's room is the system's to tell of: a full one fails the write.
+void note_table_rows(std::int64_t, std::int64_t) {}
+
 }  // namespace platform

@@ -59,7 +59,7 @@ test('the worked example runs in the served page, whose footer shows the version
   }
   await waitForText(page, (text) => text.endsWith('Apasa orice tasta'), 'the key wait');
   await page.keyboard.press('x');
-  assert.strictEqual(await exitStatus(page), 'exit status 0');
+  assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
 
   const link = page.locator('a[download="' + session.resultsFile + '"]');
   const [download] = await Promise.all([page.waitForEvent('download'), link.click()]);

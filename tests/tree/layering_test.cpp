@@ -33,7 +33,7 @@ const std::map<std::string, std::set<std::string>> allowed = {
 const std::set<std::string> system_headers = {
     "unistd.h", "fcntl.h",    "signal.h",    "pthread.h", "termios.h", "poll.h",    "dlfcn.h",
     "unwind.h", "sched.h",    "errno.h",     "string.h",  "ucontext.h", "backtrace.h", "windows.h",
-    "io.h",     "process.h",  "dbghelp.h",   "pty.h"};
+    "io.h",     "process.h",  "dbghelp.h",   "pty.h",     "emscripten.h"};
 
 // What an #include line names, with its delimiters: <name> or "name"; empty
 // for any other line.

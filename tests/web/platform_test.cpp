@@ -87,6 +87,58 @@ TEST(ResultsFile, OpenFailures) {
   EXPECT_EQ(platform::open_results_file(std::string("a\0b", 3)).failure, platform::OpenFailure::bad_name);
 }
 
+// A host that keeps the blocks the writing has left behind (the page's
+// worker keeps them as Blobs; here, copies): the file reads, is cut, is
+// written again and is handed over as if all of it had stayed in the
+// module's memory.
+TEST(ResultsFile, BlocksKeptByTheHostReadAndHandOverAsTheFile) {
+  emscripten_run_script(R"js(
+    const host = Module.ulpHost;
+    host.kept = new Map();
+    const key = (file, block) => file + ':' + block;
+    host.keepBlock = (file, block, bytes) => host.kept.set(key(file, block), Uint8Array.from(bytes));
+    host.readKeptBlock = (file, block, offset, count) => host.kept.get(key(file, block)).subarray(offset, offset + count);
+    host.giveBlockBack = (file, block) => {
+      const bytes = host.kept.get(key(file, block));
+      host.kept.delete(key(file, block));
+      return bytes;
+    };
+    host.forgetBlocks = (file, from) => {
+      for (const [k] of host.kept) if (k.startsWith(file + ':') && Number(k.split(':')[1]) >= from) host.kept.delete(k);
+    };
+    host.fileKeptPart = (file, block, size) => host.filePart(host.kept.get(key(file, block)).subarray(0, size));
+  )js");
+  const auto kept = [] { return emscripten_run_script_int("Module.ulpHost.kept.size"); };
+  const platform::OpenResult opened = platform::open_results_file("kept-8.rez");
+  std::string expected;
+  for (int record = 0; expected.size() < 5 * 1048576 + 300; ++record) {
+    const std::string text = "record " + std::to_string(record) + std::string(record % 97, '.') + "\r\n";
+    ASSERT_EQ(platform::write_all(opened.handle, text).error, 0);
+    expected += text;
+  }
+  EXPECT_EQ(kept(), 4);  // blocks 0 to 3; 4, and 5 being written, stay
+  // Read where they are kept, by a second opener.
+  const platform::OpenResult reader = platform::open_results_file("kept-8.rez");
+  std::string read(expected.size(), '\0');
+  std::size_t got = 0;
+  while (got < read.size()) got += platform::read(reader.handle, read.data() + got, read.size() - got).count;
+  EXPECT_TRUE(read == expected);
+  platform::close(reader.handle);
+  // Cut back into a kept block, and written on.
+  const std::size_t cut = expected.size() - (2 * 1048576 + 1000);
+  ASSERT_EQ(platform::cut_back(opened.handle, expected.size() - cut), 0);
+  expected.resize(cut);
+  EXPECT_EQ(kept(), 2);
+  ASSERT_EQ(platform::write_all(opened.handle, "after the cut\r\n").error, 0);
+  expected += "after the cut\r\n";
+  EXPECT_EQ(platform::close(opened.handle), 0);
+  EXPECT_TRUE(handed_over("/kept-8.rez") == expected);
+  emscripten_run_script(R"js(
+    for (const name of ['kept', 'keepBlock', 'readKeptBlock', 'giveBlockBack', 'forgetBlocks', 'fileKeptPart'])
+      delete Module.ulpHost[name];
+  )js");
+}
+
 TEST(Names, ResolvedInTheOneDirectory) {
   const std::pair<const char*, const char*> cases[] = {
       {"t-4.rez", "/t-4.rez"}, {"./t-4.rez", "/t-4.rez"}, {"//t-4.rez", "/t-4.rez"},
@@ -96,16 +148,49 @@ TEST(Names, ResolvedInTheOneDirectory) {
 
 int events_seen = -1;
 
-TEST(ConsoleEvents, DeliveredAtTheNextWrite) {
+// The host raises events by name; the module gives each name of its table
+// its number, at the next write, and refuses any other name (a bare number
+// too), telling the host.
+TEST(ConsoleEvents, RaisedByNameAndDeliveredAtTheNextWrite) {
   platform::start_console_events([](platform::ConsoleEvent event) {
     events_seen = static_cast<int>(event);
     return true;
   });
   EXPECT_FALSE(platform::event_has_own_handler(platform::ConsoleEvent::interrupt));
-  EM_ASM({ Module.ulpHost.raise(0); });
-  EXPECT_EQ(events_seen, -1);
-  platform::write_all(platform::standard_output(), "");
-  EXPECT_EQ(events_seen, 0);
+  const std::pair<const char*, int> cases[] = {
+      {"'interrupt'", 0}, {"'break_key'", 1}, {"'close'", 2},
+      {"'shut_down'", -1}, {"'Interrupt'", -1}, {"0", -1}, {"''", -1}};
+  for (const auto& [raised, number] : cases) {
+    SCOPED_TRACE(raised);
+    events_seen = -1;
+    const int refused_before = EM_ASM_INT({ return Module.ulpHost.refused.length; });
+    emscripten_run_script((std::string("Module.ulpHost.raise(") + raised + ")").c_str());
+    EXPECT_EQ(events_seen, -1);
+    platform::write_all(platform::standard_output(), "");
+    EXPECT_EQ(events_seen, number);
+    EXPECT_EQ(EM_ASM_INT({ return Module.ulpHost.refused.length; }), refused_before + (number < 0 ? 1 : 0));
+  }
+}
+
+// A table whose first rows show that it will not fit under the cap is told
+// to the host as it begins; one that fits is not.
+TEST(TableRoom, ATableThatWillNotFitIsToldAtOnce) {
+  const platform::OpenResult opened = platform::open_results_file("room-4.rez");
+  platform::web::set_file_space(platform::web::file_space_used() + 100000);
+  const std::string row(70, 'r');
+  for (const int rows : {1000, 2000}) {
+    SCOPED_TRACE(rows);
+    platform::note_table_rows(0, rows);
+    for (int i = 0; i < 100; ++i) platform::write_all(opened.handle, row);
+    platform::note_table_rows(100, rows);
+    const bool told = EM_ASM_INT({
+      const table = Module.ulpHost.tables[Module.ulpHost.tables.length - 1];
+      return table.rows === $0 && table.bytes !== undefined;
+    }, rows);
+    EXPECT_EQ(told, rows == 2000);
+  }
+  platform::close(opened.handle);
+  platform::web::set_file_space(0);
 }
 
 TEST(Frames, TheWalkReachesTheOutermostFrameOfTheModule) {

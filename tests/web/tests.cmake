@@ -54,10 +54,14 @@ ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platf
 ulp_system_test(web_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
 
 # The program under Node.js, and the page in Debian's chromium (playwright-core
-# from web/package-lock.json): the site must be built (the site target).
+# and axe-core from web/package-lock.json): the site must be built (the site
+# target). The browser tests run one at a time (they measure the page's
+# long tasks and its memory), and keep their screenshots in screenshots/.
 find_program(ULP_NODE node REQUIRED)
 add_test(NAME web_program COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/program_test.js)
 set_tests_properties(web_program PROPERTIES TIMEOUT 300 ENVIRONMENT "ULP_WEB_MODULE=${PROJECT_BINARY_DIR}/site/ulp.js")
-add_test(NAME web_e2e COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/e2e_test.js)
-set_tests_properties(web_e2e PROPERTIES TIMEOUT 900 RUN_SERIAL ON
-  ENVIRONMENT "ULP_WEB_SITE=${PROJECT_BINARY_DIR}/site")
+foreach(browser_test e2e page figures)
+  add_test(NAME web_${browser_test} COMMAND ${ULP_NODE} --test ${CMAKE_CURRENT_LIST_DIR}/${browser_test}_test.js)
+  set_tests_properties(web_${browser_test} PROPERTIES TIMEOUT 900 RUN_SERIAL ON
+    ENVIRONMENT "ULP_WEB_SITE=${PROJECT_BINARY_DIR}/site;ULP_WEB_SCREENSHOTS=${PROJECT_BINARY_DIR}/screenshots")
+endforeach()

@@ -41,7 +41,9 @@ void restore_standard_output(platform::Handle) {}
 
 std::vector<SystemEvent> system_events() {
   return {
-      {"Ctrl-C", [] { EM_ASM({ Module.ulpHost.raise(0); }); }, platform::ConsoleEvent::interrupt},
+      {"Ctrl-C", [] { EM_ASM({ Module.ulpHost.raise('interrupt'); }); }, platform::ConsoleEvent::interrupt},
+      // A bare number is no event's name: the module refuses it.
+      {"a number", [] { EM_ASM({ Module.ulpHost.raise(0); }); }, std::nullopt},
   };
 }
 
