@@ -59,7 +59,6 @@ class RunningProgram {
   // Waits for the program to end (the input pipe stays open meanwhile) and
   // collects the run.
   Run finish();
-  pid_t pid() const { return pid_; }
 
  private:
   TempDir streams_;  // the captured streams and the input file live apart from the program's directory
