@@ -80,6 +80,12 @@ inline void let_go_of_end_of_run() { detail::line_held.store(false, std::memory_
 // its wait: the closing of the units then cuts that line from its file.
 bool end_found_a_line_held();
 
+// The calling thread is the thread of the program's statements (start_run
+// says so). It never waits for a line it holds itself: where the system
+// hands it a console event in the middle of its own write (the page does,
+// having one thread), that line cannot be finished, and is cut at once.
+void note_the_statements_thread();
+
 // The I/O layer's part of every end of the run (closing its units), called
 // by close_all_units after the terminal's settings are restored and the
 // diagnostic context released. At most four hooks; each runs once.

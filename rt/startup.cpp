@@ -26,6 +26,7 @@ void start_run() {
   while (start_lock.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
   if (!started) {
     create_diagnostic_context();
+    note_the_statements_thread();
     errno = 0;
     // Before the event thread starts: a new thread inherits this state.
     set_fp_environment();

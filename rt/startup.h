@@ -6,7 +6,8 @@ namespace rt {
 
 // Idempotent: the first call does the work, later calls return at once.
 // Resets errno, sets the floating-point environment (rt/fp_environment.h),
-// creates the diagnostic context of the traceback, and blocks the console
+// creates the diagnostic context of the traceback, notes the calling thread
+// as the thread of the program's statements, and blocks the console
 // event signals before starting the thread that takes them. Call it first
 // from static initialization, before any other thread exists.
 void start_run();

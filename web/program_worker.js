@@ -35,7 +35,7 @@ let outgoing = [];    // output not yet sent, in order
 let outgoingBytes = 0;
 let ended = false;
 const encoder = new TextEncoder();
-const files = new Map();   // the files handed over: name -> Blob
+const files = new Map();   // the files handed over: name -> their parts (Blobs, bytes)
 let handing = null;       // the file being handed over: its name and parts
 const kept = new Map();   // the kept blocks: file number -> (block number -> Blob)
 const reader = new FileReaderSync();
@@ -120,12 +120,22 @@ const host = {
     });
   },
   fileSpace() { return fileSpace; },
-  fileBegin(path) { handing = { name: path.substring(path.lastIndexOf('/') + 1), parts: [] }; },
-  filePart(bytes) { handing.parts.push(new Blob([bytes])); },
-  fileKeptPart(file, block, size) { handing.parts.push(keptBlocks(file).get(block).slice(0, size)); },
+  // A file is handed over as the run ends: what the program wrote before
+  // (its report) goes to the page first. Its parts are copied (or taken, if
+  // kept already) and made one Blob once the page knows that the run is
+  // over: making Blobs takes the browser a while.
+  fileBegin(path) {
+    flush();
+    handing = { name: path.substring(path.lastIndexOf('/') + 1), parts: [] };
+  },
+  filePart(bytes) { handing.parts.push(bytes.slice()); },
+  fileKeptPart(file, block, size) {
+    const kept = keptBlocks(file).get(block);
+    handing.parts.push(size === kept.size ? kept : kept.slice(0, size));
+  },
   fileEnd() {
     files.delete(handing.name);
-    files.set(handing.name, new Blob(handing.parts, { type: 'text/plain' }));
+    files.set(handing.name, handing.parts);
     handing = null;
   },
   keepBlock(file, block, bytes) { keptBlocks(file).set(block, new Blob([bytes])); },
@@ -144,7 +154,8 @@ const host = {
   },
   exit(status) {
     if (!ended) this.runEnds(status);
-    send({ type: 'exit', files });
+    const blobs = new Map(Array.from(files, ([name, parts]) => [name, new Blob(parts, { type: 'text/plain' })]));
+    send({ type: 'exit', files: blobs });
   },
 };
 

@@ -174,6 +174,24 @@ TEST(Diagnostics, AnEndWaitsForALineLeftOpenButNotForEver) {
   }
 }
 
+// The thread of the statements, handed a console event in the middle of its
+// own line (as the page hands it), ends the run at once: it cannot finish
+// the line, so it never waits for it.
+TEST(Diagnostics, TheStatementsOwnEndDoesNotWaitForItsOwnOpenLine) {
+  const auto started = std::chrono::steady_clock::now();
+  const test::ChildRun run = test::run_in_child([] {
+    rt::note_the_statements_thread();
+    io::connect_unit(7, "seven", dup(STDOUT_FILENO), false);
+    static const format::FormatProgram open_line = format::FormatProgram::parse("(a\\)");
+    io::WriteStatement(7, open_line) << "x1 >x";
+    rt::take_end_of_run();
+    rt::end_run(7);
+  });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, rt::longest_hold);
+  EXPECT_EQ(run.exit_status, 7);
+  EXPECT_EQ(run.out, "x1 >x");
+}
+
 std::size_t reports_in(const std::string& err) {
   std::size_t n = 0;
   for (auto at = err.find("velmar: "); at != std::string::npos; at = err.find("velmar: ", at + 1)) ++n;

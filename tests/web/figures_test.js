@@ -77,6 +77,8 @@ async function scrollTheTable(page) {
       return first && Math.abs(Number(first.cells[0].textContent) - count * share) < count * 0.01 + 50;
     }, share);
     shown.push(await page.$eval('.rows tbody tr:last-child', (row) => Number(row.cells[0].textContent)));
+    // Only the rows in view are built.
+    assert.ok(await page.$$eval('.rows tbody tr', (rows) => rows.length) <= 30);
   }
   return shown;
 }

@@ -43,6 +43,7 @@ for (const [name, size] of sizes) {
        'no sideways scroll, no serious accessibility fault', async () => {
     const page = await open({ size });
     await check(page, name, '1-first-load');
+    assert.match(await page.textContent('#files-kept'), /kept in this browser's memory, at most 256 MB/);
     await waitForState(page, 'answer');
     assert.strictEqual(await words(page), 'waiting for your answer');
     await answer(page, upToPrompt(workedExample.out, prompts[2]), ['8', 'wide', '1 2000000 1']);
@@ -59,6 +60,10 @@ for (const [name, size] of sizes) {
     assert.strictEqual(await exitStatus(page), 'finished: exit status 0');
     await page.waitForSelector('body[data-pictures="drawn"][data-tables="shown"]', { timeout: 60000 });
     await check(page, name, '5-finished');
+    // A tap on the picture opens it full size.
+    const [full] = await Promise.all([page.context().waitForEvent('page'), page.click('.picture-tap')]);
+    await full.waitForLoadState();
+    assert.match(await full.evaluate(() => document.documentElement.outerHTML), /^<svg[^>]*>/);
     await closePage(page);
   });
 }
