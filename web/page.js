@@ -124,6 +124,7 @@ class Run {
       'table stops when that is full (the program reports a write error, severe 38); the rows written until ' +
       'then stay in the file. Ctrl+C stops it now.';
     notice.hidden = false;
+    notice.scrollIntoView({ block: 'nearest' });
   }
 
   fail(reason) {
