@@ -30,8 +30,10 @@ std::atomic<bool> units_closing{false};
 std::atomic<bool> stop_under_way{false};
 // The closing found the line hold still held after its wait.
 std::atomic<bool> line_held_at_closing{false};
-// Set by start_run, before any other thread starts.
-std::atomic<std::thread::id> statements_thread;
+// True on the thread of the statements, set by start_run. Constant-
+// initialized, so no initializer of this file can run after start_run (itself
+// run by a static initializer of another file) and undo what it noted.
+thread_local bool is_statements_thread = false;
 
 bool ended_by_another_thread() { return detail::end_begun.load() && !ending_here; }
 
@@ -157,7 +159,7 @@ namespace {
 // close, within `longest_hold`; true when it was. That thread itself, ending
 // the run in the middle of its own line, cannot finish it.
 bool wait_for_open_line() {
-  if (std::this_thread::get_id() == statements_thread.load()) return !detail::line_held.load();
+  if (is_statements_thread) return !detail::line_held.load();
   const auto until = std::chrono::steady_clock::now() + longest_hold;
   while (detail::line_held.load()) {
     if (std::chrono::steady_clock::now() >= until) return false;
@@ -178,7 +180,7 @@ void take_end_of_run() {
 
 bool end_found_a_line_held() { return line_held_at_closing.load(); }
 
-void note_the_statements_thread() { statements_thread.store(std::this_thread::get_id()); }
+void note_the_statements_thread() { is_statements_thread = true; }
 
 void issue_diagnostic(unsigned number, std::initializer_list<DiagnosticArgument> arguments) {
   const Message* message = find_message(number);
