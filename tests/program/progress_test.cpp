@@ -421,11 +421,15 @@ TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
     test::TempDir dir;
     results_to_null_device(dir);
     const std::string library = test::build_path("late_signal_thread.so");
+    const char* asan_options = getenv("ASAN_OPTIONS");
+    // The sanitizers' runtime, where there is one, no longer comes first.
+    const std::string options = std::string(asan_options != nullptr ? asan_options : "") + ":verify_asan_link_order=0";
     test::TerminalWindow session({test::program()}, [&] {
       in_directory(dir);
       if (!late) return;
       setenv("LD_PRELOAD", library.c_str(), 1);
       setenv("ULP_LATE_SIGWAIT_MS", "1500", 1);
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
     });
     start_table(session, 2000000000);
     ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
