@@ -102,6 +102,16 @@ bool hand_over(ConsoleEvent event) {
   return taken;
 }
 
+// The interrupt and the break key: the terminal has echoed the key where the
+// cursor stood, so the status line is taken back around that echo at once,
+// and not drawn while the handler is at work (it may end the run, or leave
+// the event to the runtime).
+void hand_over_a_key(ConsoleEvent event) {
+  posix::suspend_status_line();
+  hand_over(event);
+  posix::resume_status_line();
+}
+
 void* take_signals(void*) {
   // The settings go back even when the shell has already taken the terminal
   // from a stopped job (a change from the background is allowed while
@@ -115,10 +125,10 @@ void* take_signals(void*) {
     if (sigwait(&taken_signals, &signal_number) != 0) continue;
     switch (signal_number) {
       case SIGINT:
-        hand_over(ConsoleEvent::interrupt);
+        hand_over_a_key(ConsoleEvent::interrupt);
         break;
       case SIGQUIT:
-        hand_over(ConsoleEvent::break_key);
+        hand_over_a_key(ConsoleEvent::break_key);
         break;
       case SIGHUP:
         hand_over(ConsoleEvent::close);

@@ -15,6 +15,7 @@
 // cursor). Job control: the line is taken back before the process stops, and
 // drawn again at the next update once the process runs in the foreground
 // (console_events.cpp).
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -79,6 +80,15 @@ int columns() {
   return ::ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
 }
 
+// Whether the interrupt or the break key has been pressed and its signal not
+// yet taken: the terminal has echoed the key where the cursor stands (the
+// line's first column), and a line drawn now would cover that echo before
+// the signal's thread takes the line back.
+bool key_signal_pending() {
+  sigset_t pending;
+  return ::sigpending(&pending) == 0 && (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGQUIT) == 1);
+}
+
 int bytes_waiting(int fd) {
   int count = 0;
   return ::ioctl(fd, FIONREAD, &count) == 0 ? count : 0;
@@ -135,7 +145,7 @@ void show_status_line(std::span<const std::string_view> choices) {
   bool hung_up = false;
   {
     status_line::Guard guard(busy);
-    if (!active || stopped) return;
+    if (!active || stopped || key_signal_pending()) return;
     if (!in_foreground()) {
       shown = false;
       hung_up = posix::terminal_hung_up(STDOUT_FILENO);

@@ -37,8 +37,9 @@ bool line_waiting(int fd);
 void note_console_read(bool line_was_waiting, std::string_view got);
 void note_console_output();
 
-// Job control (signal thread): the status line is taken back as the process
-// stops, and may be drawn again once it runs.
+// The signal thread: the status line is taken back as the process stops, or
+// as the interrupt or the break key comes, and may be drawn again once the
+// process runs (or the key's event is over without ending the run).
 void suspend_status_line();
 void resume_status_line();
 

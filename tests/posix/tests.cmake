@@ -42,16 +42,21 @@ include(exhaustive/exhaustive.cmake)
 ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platform/disk_files.cpp
                 platform/posix/system_setup.cpp)
 
-# A library that tests of program/ preload into the program, to make its
-# terminal refuse one read or write as a terminal does just before its
-# hang-up is visible. Built beside the tests, without the sanitizers, which
-# need nothing of it.
-add_library(refusing_terminal SHARED program/refusing_terminal.c)
-target_link_libraries(refusing_terminal PRIVATE dl)
-target_compile_options(refusing_terminal PRIVATE -fno-sanitize=all)
-target_link_options(refusing_terminal PRIVATE -fno-sanitize=all)
-set_target_properties(refusing_terminal PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-add_dependencies(runtime_program_test refusing_terminal)
+# Libraries that tests of program/ preload into the program, built beside the
+# tests without the sanitizers, which need nothing of them:
+#  - refusing_terminal: its terminal refuses one read or write as a terminal
+#    does just before its hang-up is visible;
+#  - late_signal_thread: its signal thread comes back to its wait late.
+function(ulp_preloaded_library name test)
+  add_library(${name} SHARED program/${name}.c)
+  target_link_libraries(${name} PRIVATE dl)
+  target_compile_options(${name} PRIVATE -fno-sanitize=all)
+  target_link_options(${name} PRIVATE -fno-sanitize=all)
+  set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  add_dependencies(${test} ${name})
+endfunction()
+ulp_preloaded_library(refusing_terminal runtime_program_test)
+ulp_preloaded_library(late_signal_thread progress_test)
 
 # The status line's pure parts (the text a width takes, the bytes that take
 # it back), checked on the tests' model of a terminal.

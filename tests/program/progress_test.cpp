@@ -402,30 +402,60 @@ TEST(TableProgress, NoLineOnADumbTerminal) {
   }
 }
 
-TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
-  test::TempDir dir;
-  results_to_null_device(dir);
-  test::TerminalWindow session({test::program()}, [&] { in_directory(dir); });
-  start_table(session, 2000000000);
-  ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
-  session.type("\x03");
-  EXPECT_EQ(exit_code(session.wait_status(std::chrono::seconds(60))), 0);
-  const std::vector<std::string> screen = session.lines();
-  ASSERT_GE(screen.size(), 5u);
-  EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
-  // The interrupt key echoes as ^C where the status line stood, then the report.
-  EXPECT_EQ(screen[3], "^Cvelmar: error (200): program aborting due to control-C event");
-  for (const std::string& line : screen) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
-  // The line went before the report came (a report as wide as the line would
-  // hide one written over it).
-  const std::string& bytes = session.screen();
-  const std::size_t report = bytes.find("velmar: error (200)");
-  std::size_t drawn_end = 0;
-  for (const Drawing& drawing : drawings(bytes)) {
-    if (drawing.at < report) drawn_end = drawing.at + status_bytes_at(bytes, drawing.at);
+// Whether SIGCONT is pending for the process `pid` (its shared pending set).
+bool continue_pending(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("ShdPnd:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGCONT - 1) & 1) != 0;
   }
-  EXPECT_NE(bytes.substr(drawn_end, report - drawn_end).find("\x1b[K"), std::string::npos)
-      << bytes.substr(drawn_end, report - drawn_end);
+  return false;
+}
+
+// Also when the thread that takes the signals comes to the interrupt late
+// (a loaded machine keeps it off the processors): the table draws nothing
+// over the key's echo meanwhile. A preloaded library makes that thread late
+// for its next wait, once it has taken a SIGCONT.
+TEST(TableProgress, AnInterruptDuringTheTableReportsOnACleanLine) {
+  for (const bool late : {false, true}) {
+    SCOPED_TRACE(late ? "the signal thread late" : "the signal taken at once");
+    test::TempDir dir;
+    results_to_null_device(dir);
+    const std::string library = test::build_path("late_signal_thread.so");
+    const char* asan_options = getenv("ASAN_OPTIONS");
+    // The sanitizers' runtime, where there is one, no longer comes first.
+    const std::string options = std::string(asan_options != nullptr ? asan_options : "") + ":verify_asan_link_order=0";
+    test::TerminalWindow session({test::program()}, [&] {
+      in_directory(dir);
+      if (!late) return;
+      setenv("LD_PRELOAD", library.c_str(), 1);
+      setenv("ULP_LATE_SIGWAIT_MS", "1500", 1);
+      setenv("ASAN_OPTIONS", options.c_str(), 1);
+    });
+    start_table(session, 2000000000);
+    ASSERT_TRUE(session.wait_for_screen(status_mark, 0, 120s));
+    if (late) {
+      kill(session.pid(), SIGCONT);
+      ASSERT_TRUE(test::eventually([&] { return !continue_pending(session.pid()); }, 10s, session.pid()));
+    }
+    session.type("\x03");
+    EXPECT_EQ(exit_code(session.wait_status(std::chrono::seconds(60))), 0);
+    const std::vector<std::string> screen = session.lines();
+    ASSERT_GE(screen.size(), 5u);
+    EXPECT_EQ(screen[2], " Input xStart, xEnd (0=stop), xStep: 1 2000000000 1");
+    // The interrupt key echoes as ^C where the status line stood, then the report.
+    EXPECT_EQ(screen[3], "^Cvelmar: error (200): program aborting due to control-C event");
+    for (const std::string& line : screen) EXPECT_EQ(line.find(status_mark), std::string::npos) << line;
+    // The line went before the report came (a report as wide as the line would
+    // hide one written over it).
+    const std::string& bytes = session.screen();
+    const std::size_t report = bytes.find("velmar: error (200)");
+    std::size_t drawn_end = 0;
+    for (const Drawing& drawing : drawings(bytes)) {
+      if (drawing.at < report) drawn_end = drawing.at + status_bytes_at(bytes, drawing.at);
+    }
+    EXPECT_NE(bytes.substr(drawn_end, report - drawn_end).find("\x1b[K"), std::string::npos)
+        << bytes.substr(drawn_end, report - drawn_end);
+  }
 }
 
 // An interrupt at once after the window narrowed, before any update at the
