@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
+#include <cmath>
 #include <string>
 
 #include "platform/platform.h"
@@ -35,17 +35,14 @@ bool status_line_begins() {
   return hooked && platform::begin_status_line();
 }
 
+// A number below 100 as two digits.
+std::string two_digits(std::int64_t n) { return (n < 10 ? "0" : "") + std::to_string(n); }
+
 // "h:mm:ss" or "m:ss".
 std::string duration_text(std::int64_t seconds) {
-  char text[32];
-  if (seconds >= 3600) {
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(seconds / 3600),
-                  static_cast<long long>(seconds / 60 % 60), static_cast<long long>(seconds % 60));
-  } else {
-    std::snprintf(text, sizeof text, "%lld:%02lld", static_cast<long long>(seconds / 60),
-                  static_cast<long long>(seconds % 60));
-  }
-  return text;
+  const std::string minutes_seconds = ":" + two_digits(seconds % 60);
+  if (seconds < 3600) return std::to_string(seconds / 60) + minutes_seconds;
+  return std::to_string(seconds / 3600) + ":" + two_digits(seconds / 60 % 60) + minutes_seconds;
 }
 
 }  // namespace
@@ -54,12 +51,12 @@ ProgressTexts progress_texts(std::int64_t rows_done, std::int64_t row_count, dou
   const std::int64_t left = row_count - rows_done;
   const auto seconds_left = static_cast<std::int64_t>(static_cast<double>(left) / std::max(rows_per_second, 1.0));
   const int percent = static_cast<int>(rows_done * 100 / row_count);
-  char rows[64], rate[32];
-  std::snprintf(rows, sizeof rows, "  %lld of %lld rows (%d%%)", static_cast<long long>(rows_done),
-                static_cast<long long>(row_count), percent);
-  std::snprintf(rate, sizeof rate, ", %.0f rows/s", rows_per_second);
+  const std::string rows =
+      "  " + std::to_string(rows_done) + " of " + std::to_string(row_count) + " rows (" + std::to_string(percent) + "%)";
+  // The rate rounded to a whole number, ties to even.
+  const std::string rate = ", " + std::to_string(static_cast<std::int64_t>(std::nearbyint(rows_per_second))) + " rows/s";
   const std::string time_left = ", " + duration_text(seconds_left) + " left";
-  return {rows + std::string(rate) + time_left, rows + time_left, rows, "  " + std::to_string(percent) + "% done"};
+  return {rows + rate + time_left, rows + time_left, rows, "  " + std::to_string(percent) + "% done"};
 }
 
 TableProgress::TableProgress(std::int64_t row_count)

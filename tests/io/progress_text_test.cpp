@@ -23,6 +23,8 @@ TEST(ProgressTexts, CountsPercentageRateAndTimeLeft) {
       {60, 3660, 1, "  60 of 3660 rows (1%), 1 rows/s, 1:00:00 left"},
       {1, 3600, 60, "  1 of 3600 rows (0%), 60 rows/s, 0:59 left"},
       {2147483646, 2147483647, 2.5e6, "  2147483646 of 2147483647 rows (99%), 2500000 rows/s, 0:00 left"},
+      {10, 100, 2.5, "  10 of 100 rows (10%), 2 rows/s, 0:36 left"},  // a rate's tie goes to even
+      {1, 1000, 3.5, "  1 of 1000 rows (0%), 4 rows/s, 4:45 left"},
       {4096, 2147483647, 0.25, "  4096 of 2147483647 rows (0%), 0 rows/s, 596522:05:51 left"},
   };
   for (const auto& c : cases) {
