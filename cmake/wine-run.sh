@@ -4,7 +4,9 @@
 #   wine-run.sh --test-run PREFIX PROGRAM [ARGUMENTS...]
 # PREFIX is a wine prefix (created on first use). With --test-run it is the
 # build tree's, which a series of tests replaces by a prefix of its own
-# (ULP_WINE_PREFIX, set by wine-server.sh run). Debug output off; no wine
+# (ULP_WINE_PREFIX, set by wine-server.sh run). Debug output off but for the
+# loader's own errors (a program whose libraries cannot be loaded or started
+# ends with the status of that failure, and says nothing otherwise); no wine
 # dialogs for the components this program never needs.
 if [ "$1" = --test-run ]; then
   shift
@@ -14,7 +16,7 @@ else
 fi
 shift
 WINEPREFIX=$prefix
-WINEDEBUG=-all
+WINEDEBUG=-all,err+module
 WINEDLLOVERRIDES="mscoree,mshtml="
 export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
 for loader in "${ULP_WINE:-}" /usr/lib/wine/wine64 /usr/lib/wine/wine "$(command -v wine64 2>/dev/null)" "$(command -v wine 2>/dev/null)"; do

@@ -17,6 +17,15 @@
 # server is ending fails without a word. A server that some earlier wine
 # process left running in the prefix is therefore stopped first, since
 # `wineserver -p` keeps a running server as it is.
+#
+# The prefix is then booted once, as wine boots it: the first program of a
+# server starts wine's own initialisation (the prefix created or updated, the
+# service manager and the services it starts) and waits for its end, as every
+# later program does while it lasts; a program that has run to its end is the
+# sign that the prefix is ready. (An explicit `wineboot -i` at this point would
+# boot the prefix a second time, and start a second service manager that goes
+# on starting its services in the background for seconds after it returned,
+# while the tests start.)
 set -e
 action=$1
 prefix=$2
@@ -64,7 +73,16 @@ start_server() {
     echo "wine-server.sh: the wine server of $WINEPREFIX is not running" >&2
     return 1
   fi
-  "$here/wine-run.sh" "$WINEPREFIX" wineboot -i >/dev/null 2>&1
+  boot_prefix
+}
+
+# The prefix booted (once) and ready: a first program, a command that does
+# nothing, has run to its end.
+boot_prefix() {
+  if ! "$here/wine-run.sh" "$WINEPREFIX" cmd /c exit 0 >/dev/null 2>&1; then
+    echo "wine-server.sh: wine cannot run a program in $WINEPREFIX" >&2
+    return 1
+  fi
 }
 
 case $action in
@@ -97,7 +115,7 @@ case $action in
     use_prefix "$prefix"
     mkdir -p "$prefix"
     "$server" -p 2>/dev/null || true  # already running: keep it
-    "$here/wine-run.sh" "$prefix" wineboot -i >/dev/null 2>&1
+    boot_prefix
     ;;
   stop)
     use_prefix "$prefix"
