@@ -13,29 +13,73 @@
 importScripts('results_rows.js');
 
 const rowsPerPoint = 256;       // an index point every that many rows
-const pieceBytes = 4 << 20;     // the file read 4 MiB at a time
+const pieceBytes = 4 << 20;     // the picture's file read 4 MiB at a time
+const lineBufferBytes = 1 << 20; // the index's file read through a buffer of 1 MiB
+
+// A reader of the blob's bytes into the buffers it is given ({value, done},
+// as a stream's own). The blob's stream fills one buffer over and over; each
+// piece read otherwise would be a new buffer, left for the garbage collector,
+// and a worker that reads fast holds a hundred megabytes of them.
+function byteReader(blob) {
+  try {
+    return blob.stream().getReader({ mode: 'byob' });
+  } catch (error) {  // a browser whose blob streams are not byte streams
+    let at = 0;
+    return {
+      async read(view) {
+        const piece = new Uint8Array(await blob.slice(at, at + view.length).arrayBuffer());
+        at += piece.length;
+        view.set(piece);
+        return { value: view.subarray(0, piece.length), done: piece.length === 0 };
+      },
+    };
+  }
+}
+
+// Calls `onLine(bytes, start, end, offset)` for each line of the blob (its
+// line end left out; the last line may have none), `offset` where the line
+// begins in the file; the lines are read through one buffer.
+async function eachLineOfBlob(blob, onLine) {
+  const reader = byteReader(blob);
+  let buffer = new ArrayBuffer(lineBufferBytes);
+  let kept = 0;  // the bytes of an unfinished line, at the buffer's start
+  let base = 0;  // the offset in the file of the buffer's first byte
+  for (;;) {
+    if (kept === buffer.byteLength) buffer = grown(buffer);
+    const { value, done } = await reader.read(new Uint8Array(buffer, kept));
+    buffer = value.buffer;
+    const bytes = new Uint8Array(buffer, 0, kept + value.length);
+    if (done) {
+      if (kept > 0) onLine(bytes, 0, kept, base);
+      return;
+    }
+    const end = eachLine(bytes, (line, start, stop) => onLine(line, start, stop, base + start));
+    bytes.copyWithin(0, end);
+    kept = bytes.length - end;
+    base += end;
+  }
+}
+
+// A buffer twice the size, with the bytes of `buffer` (a line longer than it).
+function grown(buffer) {
+  const bigger = new Uint8Array(2 * buffer.byteLength);
+  bigger.set(new Uint8Array(buffer));
+  return bigger.buffer;
+}
 
 // Where every rowsPerPoint-th row begins, with the reading state there.
-function index(blob) {
-  const reader = new FileReaderSync();
+async function index(blob) {
   const offsets = [];
   const states = [];
   const rows = new RowReader({}, null);
-  const onLine = (bytes, start, end, base) => {
+  await eachLineOfBlob(blob, (bytes, start, end, offset) => {
     const before = rows.state.rows;
     rows.line(bytes, start, end);
     if (rows.state.rows === before || before % rowsPerPoint !== 0) return;
     // The state before the row's own line: the row is read again from there.
-    offsets.push(base + start);
+    offsets.push(offset);
     states.push(before, rows.state.ranges, rows.pending.firstInRange ? 1 : 0, rows.pending.afterMarker ? 1 : 0);
-  };
-  let carried = new Uint8Array(0);
-  for (let at = 0; at < blob.size; at += pieceBytes) {
-    const bytes = joined(carried, new Uint8Array(reader.readAsArrayBuffer(blob.slice(at, at + pieceBytes))));
-    const base = at - carried.length;
-    carried = bytes.slice(eachLine(bytes, (line, start, end) => onLine(line, start, end, base)));
-  }
-  if (carried.length > 0) onLine(carried, 0, carried.length, blob.size - carried.length);
+  });
   rows.end();
   return { rows: rows.state.rows, ranges: rows.state.ranges, every: rowsPerPoint,
            offsets: Float64Array.from(offsets), states: Int32Array.from(states) };
@@ -93,7 +137,7 @@ function shown(name, svg) {
 
 onmessage = async ({ data }) => {
   try {
-    if (data.type === 'index') postMessage(Object.assign({ type: 'indexed', id: data.id }, index(data.blob)));
+    if (data.type === 'index') postMessage(Object.assign({ type: 'indexed', id: data.id }, await index(data.blob)));
     else if (data.type === 'draw') postMessage(Object.assign({ type: 'drawn', id: data.id }, await draw(data.name, data.blob)));
   } catch (error) {
     postMessage({ type: data.type === 'index' ? 'indexed' : 'drawn', id: data.id, error: String(error) });

@@ -37,7 +37,10 @@ function watchTheEnd() {
 const open = () => openPage(site.chromium.browser, site.server.url, { before: watchTheEnd });
 
 // The browser's memory: the proportional set sizes of this test's chromium
-// processes together, in bytes.
+// processes together, in bytes; the tracing service's process, which holds
+// the trace that the test itself records, is not the page's and is left out.
+const tracer = (pid) => fs.readFileSync('/proc/' + pid + '/cmdline', 'latin1').includes('TracingService');
+
 function browserMemory() {
   const parents = new Map();
   for (const pid of fs.readdirSync('/proc').filter((name) => /^\d+$/.test(name))) {
@@ -57,6 +60,7 @@ function browserMemory() {
   let bytes = 0;
   for (const pid of ours) {
     try {
+      if (tracer(pid)) continue;
       const rollup = fs.readFileSync('/proc/' + pid + '/smaps_rollup', 'latin1');
       bytes += Number(/^Pss:\s+(\d+) kB/m.exec(rollup)[1]) * 1024;
     } catch (error) { /* gone meanwhile */ }
@@ -162,7 +166,9 @@ test('a capped table: said at once, no long task, memory at most twice the cap',
   await new Promise((resolve) => setTimeout(resolve, 500));
   const baseline = browserMemory();
   let peak = baseline;
+  // Sampled while the trace is recorded, not while the browser hands it over.
   const sampler = setInterval(() => { peak = Math.max(peak, browserMemory()); }, 100);
+  const stopSampling = () => clearInterval(sampler);
   let work;
   try {
     await answer(page, rangePrompt, ['4', 'capped', '1 4000000 1']);
@@ -179,9 +185,10 @@ test('a capped table: said at once, no long task, memory at most twice the cap',
       const [, last] = await scrollTheTable(page);
       report('rows of the capped table', last);
       assert.ok(last > 3000000, String(last));
+      stopSampling();
     });
   } finally {
-    clearInterval(sampler);
+    stopSampling();
   }
   holdTheTaskBound('capped table', await longTasks(page), work);
   report('browser memory, peak over the idle page', Math.round((peak - baseline) / 1048576) + ' MB');
