@@ -6,7 +6,8 @@
 #       series holds it, this one makes a prefix of its own beside it, and
 #       removes it afterwards), starts that prefix's server, runs COMMAND with
 #       ULP_WINE_PREFIX naming the prefix, and stops the server once COMMAND
-#       has ended; exits with COMMAND's status
+#       has ended; exits with COMMAND's status. The test programs that wine
+#       failed to start (wine-run.sh --test-run) are listed at the end.
 #   wine-server.sh start PREFIX   create the prefix if needed, start its server
 #   wine-server.sh stop PREFIX    stop the server of that prefix
 # (start and stop own nothing: a server already running is kept, and stop ends
@@ -98,6 +99,7 @@ case $action in
     fi
     use_prefix "$prefix"
     finish() {
+      rm -f "$prefix.starts"
       stop_server 9>&-
       if [ -n "$own_prefix" ]; then rm -rf "$own_prefix"; fi
     }
@@ -106,8 +108,16 @@ case $action in
       finish
       exit 1
     fi
+    # The test programs that wine failed to start, and that were started
+    # again (wine-run.sh --test-run), said once more at the end.
+    start_log=$prefix.starts
+    : >"$start_log"
     status=0
-    ULP_WINE_PREFIX=$prefix "$@" 9>&- || status=$?
+    ULP_WINE_PREFIX=$prefix ULP_WINE_START_LOG=$start_log "$@" 9>&- || status=$?
+    if [ -s "$start_log" ]; then
+      echo "wine-server.sh: wine failed to start a test program, which was started again:" >&2
+      cat "$start_log" >&2
+    fi
     finish
     exit $status
     ;;

@@ -13,6 +13,10 @@ add_library(ulp_test_support STATIC support/real_oracle.cpp support/paths.cpp)
 target_include_directories(ulp_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(ulp_test_support PUBLIC ulp_core GTest::gtest quadmath)
 
+# Every test program tells the runner under wine that it has started
+# (cmake/wine-run.sh --test-run).
+set(ULP_TEST_PROGRAM_SOURCES ${CMAKE_CURRENT_LIST_DIR}/support/started.cpp)
+
 # The portable tests (tests/CMakeLists.txt), but for these, which need what
 # only the Linux build has:
 set(ULP_LINUX_ONLY_TESTS
@@ -37,6 +41,11 @@ ulp_system_test(platform_contract_test platform/platform_contract_test.cpp platf
 # The Windows platform layer itself (a main of its own: it is also the child
 # process of its tests of console events and faults).
 ulp_system_test(windows_platform_test ${CMAKE_CURRENT_LIST_DIR}/platform_test.cpp)
+
+# The runner of the test programs under wine itself (a script, run natively).
+add_test(NAME WineRun.AProgramThatWineFailedToStartIsStartedAgain
+         COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/wine_run_test.sh ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh
+                 ${PROJECT_BINARY_DIR}/wineprefix $<TARGET_FILE:windows_platform_test>)
 
 # The program end to end under wine, driven by a native test program (a
 # project of its own, built with the host's compiler).
