@@ -115,11 +115,13 @@ test('a pasted dialog reads as the typed one, and gives the same file', async ()
 
 // Typed during a long table: the status line is taken back before the
 // typed text shows, and the answer is echoed after the prompt that reads it.
+// The line comes once a table has run for a second: this one runs for
+// several (about 190 MB of results, well below the page's cap).
 test('answers typed during a table read as the typed dialog', async () => {
   const page = await open();
   const out = upToPrompt(workedExample.out, prompts[2]);
-  await answer(page, out, ['8', 'long', '1 600000 1']);
-  await waitForText(page, (text) => / of 600000 rows \(\d+%\)/.test(text), 'the status line', 60000);
+  await answer(page, out, ['8', 'long', '1 3000000 1']);
+  await waitForText(page, (text) => / of 3000000 rows \(\d+%\)/.test(text), 'the status line', 60000);
   await page.keyboard.type('n');
   const typed = await terminalText(page);
   assert.ok(!/rows/.test(typed) && typed.endsWith('\nn'), 'the status line gave way to the typed text:\n' + typed);
@@ -128,6 +130,6 @@ test('answers typed during a table read as the typed dialog', async () => {
   assert.strictEqual(await exitStatus(page, 60000), 'finished: exit status 0');
   const text = await terminalText(page);
   const dialog = workedExample.out.replace('t-4.rez', 'long-8.rez');
-  assert.strictEqual(text, withEchoes(dialog, ['8', 'long', '1 600000 1', 'n']).screen);
+  assert.strictEqual(text, withEchoes(dialog, ['8', 'long', '1 3000000 1', 'n']).screen);
   await closePage(page);
 });
