@@ -68,9 +68,3 @@ foreach(suite Dialog Failures Console Image)
   add_test(NAME windows_e2e.${suite} COMMAND ${ULP_E2E_DIR}/windows_e2e_test --gtest_filter=${suite}*)
   set_tests_properties(windows_e2e.${suite} PROPERTIES TIMEOUT 600 ENVIRONMENT "ULP_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endforeach()
-# The console's cases type at a prompt, at the key wait and during a table,
-# and hang the terminal up, each with a time limit. Beside seven other wine
-# programs on two processors, wine's console has been seen to leave a Ctrl-C
-# or a hang-up unhandled past its limit (3 in 26 runs; never in over 100 runs
-# of these cases alone on busy processors): they run alone.
-set_tests_properties(windows_e2e.Console PROPERTIES RUN_SERIAL TRUE)
