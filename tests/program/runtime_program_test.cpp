@@ -437,10 +437,9 @@ TEST(ConsoleEvents, EachSignalEndsTheRunWithItsEvent) {
         ASSERT_TRUE(
             test::eventually([&] { return fs::file_size(dir.path() / "t-8.rez") > 20000; }, 10s, program.pid()));
       }
-      const auto sent = std::chrono::steady_clock::now();
       program.send(e.signal);
+      EXPECT_TRUE(program.ends_within(1500ms)) << "the end waited";
       const auto run = program.finish();
-      EXPECT_LT(std::chrono::steady_clock::now() - sent, 1500ms) << "the end waited";
       EXPECT_EQ(run.exit_status, e.status);
       EXPECT_EQ(first_line(run.err), std::string("velmar: error (200): program aborting due to ") + e.word + " event");
       EXPECT_NE(run.err.find(traceback_header), std::string::npos);

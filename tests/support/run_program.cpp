@@ -75,6 +75,15 @@ bool RunningProgram::wait_for_output(const std::string& text) {
                     std::chrono::seconds(10), pid_);
 }
 
+bool RunningProgram::ends_within(std::chrono::milliseconds limit) {
+  return eventually(
+      [&] {
+        siginfo_t ended{};
+        return waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid_;
+      },
+      limit, pid_);
+}
+
 Run RunningProgram::finish() {
   const int status = wait_process(pid_, std::chrono::minutes(5)).status;
   pid_ = -1;

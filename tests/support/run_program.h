@@ -56,6 +56,9 @@ class RunningProgram {
   pid_t pid() const { return pid_; }
   // Waits (at most ten seconds) until standard output holds `text`.
   bool wait_for_output(const std::string& text);
+  // Waits (at most `limit`, on the program's clock) until the program has
+  // ended, and leaves it to finish() to collect.
+  bool ends_within(std::chrono::milliseconds limit);
   // Waits for the program to end (the input pipe stays open meanwhile) and
   // collects the run.
   Run finish();
