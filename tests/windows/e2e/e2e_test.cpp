@@ -33,6 +33,7 @@
 #include "support/files.h"
 #include "support/golden_sessions.h"
 #include "support/process.h"
+#include "support/program_clock.h"
 #include "support/report_lines.h"
 #include "support/temp_dir.h"
 
@@ -69,10 +70,20 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when it did not end in time
 };
 
+// Whether the child has ended (it is left to be collected).
+bool has_ended(pid_t pid) {
+  siginfo_t ended{};
+  return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid;
+}
+
 // Waits for the child, killing it after `limit`: its exit status, -1 when it
-// did not end in time or a signal ended it.
+// did not end in time or a signal ended it. The limit is on the program's
+// clock (ProgramClock): a machine that keeps wine's processes off its
+// processors for a while does not count against them.
 int finish(pid_t pid, std::chrono::seconds limit) {
-  const test::Ended ended = test::wait_process(pid, limit);
+  for (test::ProgramClock clock(pid); !has_ended(pid) && clock.elapsed() < limit;)
+    std::this_thread::sleep_for(10ms);
+  const test::Ended ended = test::wait_process(pid, 1s);
   return ended.timed_out ? -1 : test::exit_status(ended.status);
 }
 
@@ -505,9 +516,9 @@ class ConsoleSession {
   }
 
   bool wait_for_output(const std::string& text, std::chrono::seconds limit = 60s) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    test::ProgramClock clock(pid_);
     while ((output_on_console_ ? screen() : out()).find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (clock.elapsed() > limit) return false;
       std::this_thread::sleep_for(20ms);
     }
     // The console has the line; give it a moment to read the keyboard.
@@ -518,11 +529,11 @@ class ConsoleSession {
   // are lost. It runs once it has put the terminal into its own mode, with
   // the terminal's line editing off; the program then shows its first prompt.
   bool wait_until_ready(std::chrono::seconds limit = 60s) const {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
+    test::ProgramClock clock(pid_);
     for (;;) {
       termios settings{};
       if (tcgetattr(terminal_, &settings) == 0 && (settings.c_lflag & ICANON) == 0) break;
-      if (std::chrono::steady_clock::now() > deadline) return false;
+      if (clock.elapsed() > limit) return false;
       std::this_thread::sleep_for(10ms);
     }
     return wait_for_output("Input real kind", limit);
@@ -535,10 +546,7 @@ class ConsoleSession {
     close(master_);
     master_ = -1;
   }
-  bool running() const {
-    int status = 0;
-    return waitpid(pid_, &status, WNOHANG) == 0;
-  }
+  bool running() const { return !has_ended(pid_); }
   int end(std::chrono::seconds limit = 30s) {
     ended_ = true;
     return finish(pid_, limit);
