@@ -62,6 +62,11 @@ Ended wait_process(pid_t pid, std::chrono::milliseconds limit) {
   }
 }
 
+bool has_ended(pid_t pid) {
+  siginfo_t ended{};
+  return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid;
+}
+
 void stop_process(pid_t pid) {
   kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);

@@ -30,6 +30,9 @@ Ended wait_process(pid_t pid, std::chrono::milliseconds limit);
 // end is seen at once (the benchmarks time processes from start to end).
 Ended wait_process(pid_t pid);
 
+// Whether `pid` has ended; it is left for wait_process to collect.
+bool has_ended(pid_t pid);
+
 // Kills `pid` at once and collects it.
 void stop_process(pid_t pid);
 

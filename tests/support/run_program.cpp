@@ -76,12 +76,7 @@ bool RunningProgram::wait_for_output(const std::string& text) {
 }
 
 bool RunningProgram::ends_within(std::chrono::milliseconds limit) {
-  return eventually(
-      [&] {
-        siginfo_t ended{};
-        return waitid(P_PID, static_cast<id_t>(pid_), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid_;
-      },
-      limit, pid_);
+  return eventually([&] { return has_ended(pid_); }, limit, pid_);
 }
 
 Run RunningProgram::finish() {

@@ -70,18 +70,12 @@ struct Outcome {
   int status = -1;  // the exit status; -1 when it did not end in time
 };
 
-// Whether the child has ended (it is left to be collected).
-bool has_ended(pid_t pid) {
-  siginfo_t ended{};
-  return waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid;
-}
-
 // Waits for the child, killing it after `limit`: its exit status, -1 when it
 // did not end in time or a signal ended it. The limit is on the program's
 // clock (ProgramClock): a machine that keeps wine's processes off its
 // processors for a while does not count against them.
 int finish(pid_t pid, std::chrono::seconds limit) {
-  for (test::ProgramClock clock(pid); !has_ended(pid) && clock.elapsed() < limit;)
+  for (test::ProgramClock clock(pid); !test::has_ended(pid) && clock.elapsed() < limit;)
     std::this_thread::sleep_for(10ms);
   const test::Ended ended = test::wait_process(pid, 1s);
   return ended.timed_out ? -1 : test::exit_status(ended.status);
@@ -546,7 +540,7 @@ class ConsoleSession {
     close(master_);
     master_ = -1;
   }
-  bool running() const { return !has_ended(pid_); }
+  bool running() const { return !test::has_ended(pid_); }
   int end(std::chrono::seconds limit = 30s) {
     ended_ = true;
     return finish(pid_, limit);
