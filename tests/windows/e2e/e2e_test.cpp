@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -21,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <mutex>
 #include <sstream>
 #include <set>
@@ -133,8 +135,8 @@ struct Runner {
   std::function<void()> in_child{};  // runs in the child before the runner starts
 };
 
-Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind = Input::file,
-                const Runner& runner = {}, std::chrono::seconds limit = 60s) {
+Outcome run_ulp_once(const std::string& input, const fs::path& directory, Input kind, const Runner& runner,
+                     std::chrono::seconds limit) {
   TempDir streams;
   Launch how{directory, -1, streams.path() / "out", streams.path() / "err", runner.prefix, runner.in_child};
   how.program = {runner.program};
@@ -159,6 +161,21 @@ Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind 
   run.out = read_file(how.out);
   run.err = read_file(how.err);
   return run;
+}
+
+// Runs ulp.exe once more when wine failed to start it. On a loaded machine
+// wine now and then ends a start with status 1 and not a word, before the
+// program runs; the program itself never ends with 1 in silence (its one
+// status 1, the break key, comes with a report). Each such start is said
+// on the standard error, as the runner says those of the test programs.
+Outcome run_ulp(const std::string& input, const fs::path& directory, Input kind = Input::file,
+                const Runner& runner = {}, std::chrono::seconds limit = 60s) {
+  for (int tries = 0;; ++tries) {
+    Outcome run = run_ulp_once(input, directory, kind, runner, limit);
+    if (run.status != 1 || !run.out.empty() || !run.err.empty() || tries == 2) return run;
+    std::cerr << "run_ulp: wine ended with status 1 before ulp.exe started; starting it again (" << tries + 1
+              << " of 2)\n";
+  }
 }
 
 using test::first_line;
@@ -210,6 +227,30 @@ TEST(DialogInput, AnswersEndedByCarriageReturnAndLineFeed) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.out, golden("worked_example.out"));
   EXPECT_EQ(read_file(dir.path() / "t-4.rez"), golden("worked_example.rez"));
+}
+
+// A start that wine failed (status 1, not a word) is made again, up to
+// twice: a runner that fails its first start gives the whole run, and one
+// that fails every start gives its status after three starts.
+TEST(DialogStart, ARunThatWineFailedToStartIsStartedAgain) {
+  for (const bool fails_always : {false, true}) {
+    SCOPED_TRACE(fails_always ? "fails every start" : "fails the first start");
+    TempDir dir, scripts;
+    const fs::path script = scripts.path() / "failing-run.sh";
+    const fs::path starts = scripts.path() / "starts";
+    write_file(script, "#!/bin/sh\necho >> '" + starts.string() + "'\n" +
+                           (fails_always ? std::string("exit 1\n")
+                                         : "[ \"$(wc -l < '" + starts.string() + "')\" -gt 1 ] || exit 1\nexec '" +
+                                               std::string(ULP_WINE_RUN) + "' \"$@\"\n"));
+    fs::permissions(script, fs::perms::owner_all);
+    const Outcome run = run_ulp("4\nt\n1 2 0.5\nn\n", dir.path(), Input::file, Runner{.script = script.string()});
+    const std::string started = read_file(starts);
+    EXPECT_EQ(std::count(started.begin(), started.end(), '\n'), fails_always ? 3 : 2);
+    EXPECT_EQ(run.status, fails_always ? 1 : 0) << run.err;
+    if (!fails_always) {
+      EXPECT_EQ(run.out, golden("worked_example.out"));
+    }
+  }
 }
 
 // From a file or a pipe the bytes of a base name are read in the system's
