@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/child_process.h"
+#include "support/run_program.h"
 #include "io/statements.h"
 #include "io/unit.h"
 #include "rt/console_events.h"
@@ -178,8 +179,12 @@ TEST(Diagnostics, AnEndWaitsForALineLeftOpenButNotForEver) {
 // own line (as the page hands it), ends the run at once: it cannot finish
 // the line, so it never waits for it.
 TEST(Diagnostics, TheStatementsOwnEndDoesNotWaitForItsOwnOpenLine) {
-  const auto started = std::chrono::steady_clock::now();
-  const test::ChildRun run = test::run_in_child([] {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  const pid_t pid = test::start_process({}, [&] {
+    dup2(out[1], STDOUT_FILENO);
+    close(out[0]);
+    close(out[1]);
     rt::note_the_statements_thread();
     io::connect_unit(7, "seven", dup(STDOUT_FILENO), false);
     static const format::FormatProgram open_line = format::FormatProgram::parse("(a\\)");
@@ -187,9 +192,17 @@ TEST(Diagnostics, TheStatementsOwnEndDoesNotWaitForItsOwnOpenLine) {
     rt::take_end_of_run();
     rt::end_run(7);
   });
-  EXPECT_LT(std::chrono::steady_clock::now() - started, rt::longest_hold);
-  EXPECT_EQ(run.exit_status, 7);
-  EXPECT_EQ(run.out, "x1 >x");
+  close(out[1]);
+  // Timed on the child's own clock: a machine that keeps it off the
+  // processors does not make it seem to wait.
+  EXPECT_TRUE(test::eventually([&] { return test::has_ended(pid); }, rt::longest_hold, pid));
+  const test::Ended ended = test::wait_process(pid, std::chrono::seconds(60));
+  std::string written;
+  char buffer[256];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
+  close(out[0]);
+  EXPECT_EQ(test::exit_status(ended.status), 7);
+  EXPECT_EQ(written, "x1 >x");
 }
 
 std::size_t reports_in(const std::string& err) {
