@@ -505,12 +505,19 @@ int status_line_child() {
 
   put(" Input xStart, xEnd (0=stop), xStep: 1 2000000000 1\r\n");
   const COORD below = console_cursor(output);
+  // What the line's start looks at, for a run that shows none.
+  CONSOLE_SCREEN_BUFFER_INFO at_start{};
+  GetConsoleScreenBufferInfo(output, &at_start);
+  const std::string start_state = "the cursor at " + std::to_string(below.X) + "," + std::to_string(below.Y) +
+                                  " of " + std::to_string(at_start.dwSize.X) + "x" +
+                                  std::to_string(at_start.dwSize.Y) + ", its row \"" +
+                                  console_row(output, below.Y) + "\"";
   std::string shown;
   run_table(2500, [&] {
     const std::string row = console_row(output, below.Y);
     if (row.find(" rows (") != std::string::npos) shown = row;
   });
-  if (shown.empty()) fail("no status line shown");
+  if (shown.empty()) fail("no status line shown; at the table's start " + start_state);
   if (shown.find('\x1b') != std::string::npos) fail("an escape byte on the console: " + shown);
   const COORD after = console_cursor(output);
   if (after.X != below.X || after.Y != below.Y) fail("the cursor moved");
