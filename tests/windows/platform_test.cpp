@@ -505,12 +505,16 @@ int status_line_child() {
 
   put(" Input xStart, xEnd (0=stop), xStep: 1 2000000000 1\r\n");
   const COORD below = console_cursor(output);
-  // What the line's start looks at, for a run that shows none.
+  // What the line's start looks at (the cursor, the width of the buffer and
+  // of its window, the row), for a run that shows none.
   CONSOLE_SCREEN_BUFFER_INFO at_start{};
   GetConsoleScreenBufferInfo(output, &at_start);
   const std::string start_state = "the cursor at " + std::to_string(below.X) + "," + std::to_string(below.Y) +
                                   " of " + std::to_string(at_start.dwSize.X) + "x" +
-                                  std::to_string(at_start.dwSize.Y) + ", its row \"" +
+                                  std::to_string(at_start.dwSize.Y) + " (window " +
+                                  std::to_string(at_start.srWindow.Right - at_start.srWindow.Left + 1) + "x" +
+                                  std::to_string(at_start.srWindow.Bottom - at_start.srWindow.Top + 1) +
+                                  "), its row \"" +
                                   console_row(output, below.Y) + "\"";
   std::string shown;
   run_table(2500, [&] {
