@@ -488,14 +488,16 @@ int status_line_child() {
     std::printf("%s\n", what.c_str());
     ++failures;
   };
-  // A table of many rows driven for `milliseconds`; `watch` looks at the
-  // console meanwhile.
+  // A table of many rows driven for `milliseconds`, or until `watch`, which
+  // looks at the console meanwhile, says it has seen enough. The line's
+  // updates follow the rows, not the clock: a table that a loaded machine
+  // keeps off its processors for a while runs on until its line is shown.
   const auto run_table = [](DWORD milliseconds, const auto& watch) {
     io::TableProgress progress(2'000'000'000);
     for (const DWORD start = GetTickCount(); GetTickCount() - start < milliseconds;) {
       for (int row = 0; row < 1000; ++row) progress.row_done();
       Sleep(1);
-      watch();
+      if (watch()) break;
     }
   };
   const auto put = [&](std::string_view text) {
@@ -517,9 +519,10 @@ int status_line_child() {
                                   "), its row \"" +
                                   console_row(output, below.Y) + "\"";
   std::string shown;
-  run_table(2500, [&] {
+  run_table(30000, [&] {
     const std::string row = console_row(output, below.Y);
     if (row.find(" rows (") != std::string::npos) shown = row;
+    return !shown.empty();
   });
   if (shown.empty()) fail("no status line shown; at the table's start " + start_state);
   if (shown.find('\x1b') != std::string::npos) fail("an escape byte on the console: " + shown);
@@ -535,7 +538,7 @@ int status_line_child() {
   // Answers typed ahead: the prompt stands on the cursor's row.
   put(" Another Range? (Y,y / char):");
   const COORD prompt = console_cursor(output);
-  run_table(1500, [] {});
+  run_table(1500, [] { return false; });
   if (console_row(output, prompt.Y) != " Another Range? (Y,y / char):")
     fail("the prompt's row: " + console_row(output, prompt.Y));
   put("\r\n");
@@ -563,7 +566,9 @@ int status_line_gone_child() {
   const SHORT row = console_cursor(output).Y;
   io::TableProgress progress(2'000'000'000);
   bool gone = false;
-  for (const DWORD start = GetTickCount(); GetTickCount() - start < 10000;) {
+  // Until the close event ends the run: the limit is only for a run that
+  // goes on (see the table of status_line_child).
+  for (const DWORD start = GetTickCount(); GetTickCount() - start < 30000;) {
     for (int rows = 0; rows < 1000; ++rows) progress.row_done();
     Sleep(1);
     if (!gone && console_row(output, row).find(" rows (") != std::string::npos) {
