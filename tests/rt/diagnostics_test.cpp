@@ -179,30 +179,21 @@ TEST(Diagnostics, AnEndWaitsForALineLeftOpenButNotForEver) {
 // own line (as the page hands it), ends the run at once: it cannot finish
 // the line, so it never waits for it.
 TEST(Diagnostics, TheStatementsOwnEndDoesNotWaitForItsOwnOpenLine) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  const pid_t pid = test::start_process({}, [&] {
-    dup2(out[1], STDOUT_FILENO);
-    close(out[0]);
-    close(out[1]);
-    rt::note_the_statements_thread();
-    io::connect_unit(7, "seven", dup(STDOUT_FILENO), false);
-    static const format::FormatProgram open_line = format::FormatProgram::parse("(a\\)");
-    io::WriteStatement(7, open_line) << "x1 >x";
-    rt::take_end_of_run();
-    rt::end_run(7);
-  });
-  close(out[1]);
-  // Timed on the child's own clock: a machine that keeps it off the
-  // processors does not make it seem to wait.
-  EXPECT_TRUE(test::eventually([&] { return test::has_ended(pid); }, rt::longest_hold, pid));
-  const test::Ended ended = test::wait_process(pid, std::chrono::seconds(60));
-  std::string written;
-  char buffer[256];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;) written.append(buffer, static_cast<std::size_t>(n));
-  close(out[0]);
-  EXPECT_EQ(test::exit_status(ended.status), 7);
-  EXPECT_EQ(written, "x1 >x");
+  // Well within the hold (half of it), on the child's own clock: a machine
+  // that keeps it off the processors does not make it seem to wait.
+  const test::ChildRun run = test::run_in_child(
+      [] {
+        rt::note_the_statements_thread();
+        io::connect_unit(7, "seven", dup(STDOUT_FILENO), false);
+        static const format::FormatProgram open_line = format::FormatProgram::parse("(a\\)");
+        io::WriteStatement(7, open_line) << "x1 >x";
+        rt::take_end_of_run();
+        rt::end_run(7);
+      },
+      rt::longest_hold / 2);
+  EXPECT_FALSE(run.timed_out);
+  EXPECT_EQ(run.exit_status, 7);
+  EXPECT_EQ(run.out, "x1 >x");
 }
 
 std::size_t reports_in(const std::string& err) {

@@ -6,12 +6,13 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "support/process.h"
+#include "support/program_clock.h"
 
 namespace test {
 
@@ -22,7 +23,9 @@ struct ChildRun {
   bool timed_out = false;  // still running after the limit: it was killed
 };
 
-// Runs `body` in a forked child; a child still running after `limit` is killed.
+// Runs `body` in a forked child; a child still running after `limit` is
+// killed. The limit is on the child's clock (ProgramClock): a machine that
+// keeps it off the processors does not make it seem slow.
 inline ChildRun run_in_child(const std::function<void()>& body,
                              std::chrono::milliseconds limit = std::chrono::minutes(5)) {
   int out[2], err[2];
@@ -39,16 +42,16 @@ inline ChildRun run_in_child(const std::function<void()>& body,
   });
   close(out[1]);
   close(err[1]);
+  ProgramClock clock(pid);
+  const auto within_limit = [&] { return clock.elapsed() < limit; };
   ChildRun run;
   pollfd streams[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
   std::string* sinks[2] = {&run.out, &run.err};
   int open_streams = 2;
-  const auto until = std::chrono::steady_clock::now() + limit;
-  const auto left = [&] {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-  };
-  while (open_streams > 0 && left().count() > 0) {
-    if (poll(streams, 2, static_cast<int>(left().count())) < 0) break;
+  // The streams are read until the child closes them (its end), the clock
+  // looked at every few milliseconds meanwhile.
+  while (open_streams > 0 && within_limit()) {
+    if (poll(streams, 2, 10) < 0) break;
     for (int i = 0; i < 2; ++i) {
       if (streams[i].fd < 0 || streams[i].revents == 0) continue;
       char buffer[4096];
@@ -65,7 +68,8 @@ inline ChildRun run_in_child(const std::function<void()>& body,
   for (const pollfd& stream : streams) {
     if (stream.fd >= 0) close(stream.fd);
   }
-  const Ended ended = wait_process(pid, std::max(left(), std::chrono::milliseconds(0)));
+  while (!has_ended(pid) && within_limit()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const Ended ended = wait_process(pid, std::chrono::milliseconds(0));
   run.timed_out = ended.timed_out;
   run.exit_status = exit_status(ended.status);
   return run;
