@@ -217,15 +217,6 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeLine) {
   ASSERT_EQ(reference.exit_status, 0) << reference.err;
   const std::string full = read_file(fresh.path() / "t-8.rez");
   const auto within = [&](const std::string& text) { return static_cast<rlim_t>(full.find(text, 500) + 3); };
-  // As long as a run that ends at once with a report of its own (the end of
-  // the input at the range prompt): the end waits for nothing.
-  const auto timed = [](const std::function<void()>& run) {
-    const auto started = std::chrono::steady_clock::now();
-    run();
-    return std::chrono::steady_clock::now() - started;
-  };
-  test::TempDir elsewhere;
-  const auto prompt_end = timed([&] { test::run_program("8\nt\n", {.directory = elsewhere.path()}); });
   const struct {
     const char* what;
     rlim_t limit;
@@ -234,15 +225,16 @@ TEST(ResultsFile, WriteFailureIsReportedAndTheFileEndsWithAWholeLine) {
     SCOPED_TRACE(c.what);
     ASSERT_GT(full.size(), c.limit);
     test::TempDir limited;
-    test::Run run;
-    const auto time = timed([&] {
-      run = test::run_program(input, {.directory = limited.path(), .in_child = [&] {
-                                        signal(SIGXFSZ, SIG_DFL);
-                                        const rlimit size{c.limit, c.limit};
-                                        setrlimit(RLIMIT_FSIZE, &size);
-                                      }});
-    });
-    EXPECT_LT(time, prompt_end + 1s) << "the end waited";
+    test::RunningProgram running({.directory = limited.path(), .in_child = [&] {
+                                    signal(SIGXFSZ, SIG_DFL);
+                                    const rlimit size{c.limit, c.limit};
+                                    setrlimit(RLIMIT_FSIZE, &size);
+                                  }},
+                                 input);
+    // The whole run, on its own clock, well within the end's 2 s hold for
+    // an open line: the end waits for nothing.
+    EXPECT_TRUE(running.ends_within(1500ms)) << "the end waited";
+    const test::Run run = running.finish();
     EXPECT_EQ(run.exit_status, 38);
     EXPECT_EQ(first_line(run.err), std::string("velmar: ") + std::strerror(EFBIG));
     const std::string rest = run.err.substr(run.err.find('\n') + 1);
