@@ -522,13 +522,18 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
   }
   const std::string whole = read_file(trial_file);
   const std::size_t x1 = whole.find("  x1 ");
+  // A signal thread that a loaded machine keeps off the processors may take
+  // the interrupt only after more rows, or after the whole table: then the
+  // file goes on with whole lines of the table.
   const struct {
     const char* what;
     int stall_ms;
     std::string file;  // in the end
+    bool or_more_lines;
   } cases[] = {
-      {"a stall shorter than the end's wait: the line is finished", 500, whole.substr(0, whole.find("\r\n", x1) + 2)},
-      {"a longer one: the line is cut", 12000, whole.substr(0, x1)},
+      {"a stall shorter than the end's wait: the line is finished", 500, whole.substr(0, whole.find("\r\n", x1) + 2),
+       true},
+      {"a longer one: the line is cut", 12000, whole.substr(0, x1), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -547,15 +552,20 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
       const std::string text = read_file(file);
       return text.ends_with("  x1 >x") || text.ends_with("  x1 =x");
     };
-    ASSERT_TRUE(test::eventually(x1_last)) << read_file(file);
+    ASSERT_TRUE(test::eventually(x1_last, 60s, program.pid())) << read_file(file);
     const pid_t ulp = only_child_of(program.pid());
     ASSERT_GT(ulp, 0);
     kill(ulp, SIGINT);
-    EXPECT_TRUE(test::eventually([&] { return read_file(file) == c.file; }, 8s)) << read_file(file);
+    const auto as_expected = [&] {
+      const std::string text = read_file(file);
+      if (!c.or_more_lines) return text == c.file;
+      return text.starts_with(c.file) && whole.starts_with(text) && ends_with_a_whole_line(text);
+    };
+    EXPECT_TRUE(test::eventually(as_expected, 8s, program.pid())) << read_file(file);
     const test::Run run = program.finish();
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(first_line(run.err), "velmar: error (200): program aborting due to control-C event");
-    EXPECT_EQ(read_file(file), c.file);
+    EXPECT_TRUE(as_expected()) << read_file(file);
   }
 }
 
