@@ -498,7 +498,11 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
     setenv("ASAN_OPTIONS", (std::string(options != nullptr ? options : "") + ":detect_leaks=0").c_str(), 1);
   };
   const auto strace_options = [](const fs::path& file, const std::string& log, const std::string& inject) {
-    std::vector<std::string> options = {"-f", "-qq", "-o", log, "-P", file.string(), "-e", "trace=write"};
+    // Only the writes stop the program for strace (--seccomp-bpf): its other
+    // calls, the end's among them, never wait for strace, which a loaded
+    // machine may keep off the processors.
+    std::vector<std::string> options = {"-f", "--seccomp-bpf", "-qq", "-o", log, "-P", file.string(),
+                                        "-e", "trace=write"};
     if (!inject.empty()) options.insert(options.end(), {"-e", inject});
     options.push_back(test::program());
     return options;
