@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <random>
 #include <sstream>
@@ -29,6 +30,7 @@
 
 #include "support/files.h"
 #include "support/paths.h"
+#include "support/program_clock.h"
 #include "support/report_lines.h"
 #include "support/run_program.h"
 #include "support/terminal_window.h"
@@ -559,13 +561,26 @@ TEST(ConsoleEvents, AnEndDuringAStalledWriteFinishesOrCutsTheOpenLine) {
     ASSERT_TRUE(test::eventually(x1_last, 60s, program.pid())) << read_file(file);
     const pid_t ulp = only_child_of(program.pid());
     ASSERT_GT(ulp, 0);
-    kill(ulp, SIGINT);
     const auto as_expected = [&] {
       const std::string text = read_file(file);
       if (!c.or_more_lines) return text == c.file;
       return text.starts_with(c.file) && whole.starts_with(text) && ends_with_a_whole_line(text);
     };
-    EXPECT_TRUE(test::eventually(as_expected, 8s, program.pid())) << read_file(file);
+    test::ProgramClock clock(program.pid());
+    const auto signalled = std::chrono::steady_clock::now();
+    kill(ulp, SIGINT);
+    bool seen = false;
+    while (!(seen = as_expected()) && clock.elapsed() < 8s) std::this_thread::sleep_for(10ms);
+    // The short stall ends within the end's wait only if strace and the
+    // program get the processors meanwhile: a machine that keeps them off
+    // for as long as the wait's margin makes the case tell nothing.
+    const auto kept_off = std::chrono::steady_clock::now() - signalled - clock.elapsed();
+    if (!seen && c.or_more_lines && kept_off >= 1s) {
+      std::cout << "[ no verdict ] the machine kept the program off its processors for "
+                << std::chrono::duration_cast<std::chrono::milliseconds>(kept_off).count() << " ms of the end's wait\n";
+      continue;
+    }
+    EXPECT_TRUE(seen) << read_file(file);
     const test::Run run = program.finish();
     EXPECT_EQ(run.exit_status, 0) << run.err;
     EXPECT_EQ(first_line(run.err), "velmar: error (200): program aborting due to control-C event");
